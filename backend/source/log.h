@@ -1,0 +1,19 @@
+// The logging hook: every log call of the program passes a fixed message text
+// and the caller's source location. By default nothing is recorded; a sink can
+// be installed (tests use one to see the texts).
+#pragma once
+
+#include <functional>
+#include <source_location>
+#include <string_view>
+
+namespace Backend {
+
+using LogSink = std::function<void(std::string_view message, const std::source_location& where)>;
+
+void log(std::string_view message, const std::source_location& where = std::source_location::current());
+
+// Replaces the sink; an empty sink records nothing. Returns the previous one.
+LogSink setLogSink(LogSink sink);
+
+}  // namespace Backend
