@@ -2,10 +2,29 @@
 # scripts/test; each service records how to stop it in ZV_STOP_ACTIONS.
 ZV_STOP_ACTIONS=()
 
+# The PC/SC daemon: the start-up probe and the card checks talk to it.
+zv_start_pcscd() {
+  local socket=/run/pcscd/pcscd.comm
+  if [ -S "$socket" ] && pgrep -x pcscd >/dev/null 2>&1; then
+    return 0  # one already runs (a desktop session, or an earlier run)
+  fi
+  mkdir -p /run/pcscd
+  pcscd --foreground >/tmp/zv-pcscd.log 2>&1 &
+  local pid=$!
+  ZV_STOP_ACTIONS+=("kill $pid; wait $pid 2>/dev/null")
+  for _ in $(seq 1 100); do
+    [ -S "$socket" ] && return 0
+    sleep 0.1
+  done
+  echo "test: pcscd did not start; see /tmp/zv-pcscd.log" >&2
+  return 1
+}
+
 zv_start_services() {
   local build=$1
   export ZV_BUILD_DIR=$build
   export LD_LIBRARY_PATH="$build/lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+  zv_start_pcscd
 }
 
 zv_stop_services() {
