@@ -12,13 +12,17 @@ std::shared_ptr<const LogSink> currentSink;
 
 }  // namespace
 
-void log(std::string_view message, const std::source_location& where) {
-    std::shared_ptr<const LogSink> sink;
-    {
-        std::lock_guard lock(sinkMutex);
-        sink = currentSink;
+void log(std::string_view message, const std::source_location& where) noexcept {
+    try {
+        std::shared_ptr<const LogSink> sink;
+        {
+            std::lock_guard lock(sinkMutex);
+            sink = currentSink;
+        }
+        if (sink && *sink) (*sink)(message, where);
+    } catch (...) {
+        // A failing sink must not turn a logged failure into a new one.
     }
-    if (sink && *sink) (*sink)(message, where);
 }
 
 LogSink setLogSink(LogSink sink) {

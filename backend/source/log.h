@@ -11,7 +11,9 @@ namespace Backend {
 
 using LogSink = std::function<void(std::string_view message, const std::source_location& where)>;
 
-void log(std::string_view message, const std::source_location& where = std::source_location::current());
+// Never throws: a sink that fails is ignored, so logging is safe inside
+// error handling and destructors.
+void log(std::string_view message, const std::source_location& where = std::source_location::current()) noexcept;
 
 // Replaces the sink; an empty sink records nothing. Returns the previous one.
 LogSink setLogSink(LogSink sink);

@@ -1,0 +1,81 @@
+// The cached login PIN of one token. Its storage is overwritten before it is
+// released, whatever the PIN's length: heap blocks by the allocator, the
+// string's in-object buffer by the record itself.
+#pragma once
+
+#include "backend/source/types.h"
+
+#include <cstddef>
+#include <memory>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+
+namespace Backend {
+
+// Overwrites `size` bytes with pseudo-random data in a way the compiler
+// cannot drop as dead stores.
+void wipeMemory(void* data, std::size_t size);
+
+// Sees every block the wiping allocator is about to free, right after its
+// wipe. Lets tests inspect released memory; null (the default) disables it.
+using WipedBlockObserver = void (*)(const void* block, std::size_t size);
+void setWipedBlockObserver(WipedBlockObserver observer) noexcept;
+
+namespace detail {
+// Wipes (zero-filling if the wipe fails) and reports a block about to be freed.
+void wipeReleasedBlock(void* block, std::size_t size) noexcept;
+}  // namespace detail
+
+template <typename T>
+class WipingAllocator {
+public:
+    using value_type = T;
+
+    WipingAllocator() noexcept = default;
+    template <typename U>
+    WipingAllocator(const WipingAllocator<U>&) noexcept {}
+
+    T* allocate(std::size_t n) { return std::allocator<T>{}.allocate(n); }
+
+    void deallocate(T* block, std::size_t n) noexcept {
+        detail::wipeReleasedBlock(block, n * sizeof(T));
+        std::allocator<T>{}.deallocate(block, n);
+    }
+
+    template <typename U>
+    bool operator==(const WipingAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+
+using PinText = std::basic_string<char, std::char_traits<char>, WipingAllocator<char>>;
+
+// The record's own operations take no lock: its users hold mutex() around
+// every use, exclusively to store or clear the PIN.
+class PinRecord {
+public:
+    PinRecord() = default;
+    ~PinRecord();
+    PinRecord(const PinRecord&) = delete;
+    PinRecord& operator=(const PinRecord&) = delete;
+
+    std::shared_mutex& mutex() const noexcept { return mutex_; }
+
+    void setPin(UserType type, std::string_view pin);
+    // Forgets the PIN; the storage stays, wiped. The user type is kept.
+    void clear() noexcept;
+
+    bool hasPin() const noexcept { return hasPin_; }
+    // Both throw BackendException(NotLoggedIn) when no PIN is cached.
+    std::string_view pin() const;
+    UserType userType() const;
+
+private:
+    mutable std::shared_mutex mutex_;
+    bool hasPin_ = false;
+    UserType userType_ = UserType::User;
+    PinText text_;
+};
+
+}  // namespace Backend

@@ -1,0 +1,14 @@
+// The backend's status codes: 0 is success, every other code names one
+// interface exception class (backend/source/exceptions.h).
+#pragma once
+
+namespace Backend {
+
+enum class StatusCode : int {
+    Success = 0,
+#define ZV_STATUS_CODE(code, Name) Name = code,
+#include "backend/source/status_code.def"
+#undef ZV_STATUS_CODE
+};
+
+}  // namespace Backend
