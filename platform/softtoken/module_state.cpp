@@ -6,8 +6,10 @@
 namespace zvst {
 
 Module& module() {
-    static Module instance;
-    return instance;
+    // Never destroyed: a host may still call in (closing its sessions) from
+    // its own exit-time destructors, after this library's statics have gone.
+    static Module* const instance = new Module;
+    return *instance;
 }
 
 void padCopy(unsigned char* field, std::size_t size, const std::string& text) {

@@ -23,8 +23,8 @@ struct Hooks {
 };
 
 Hooks& hooks() {
-    static Hooks instance;
-    return instance;
+    static Hooks* const instance = new Hooks;  // outlives exit-time callers, as module() does
+    return *instance;
 }
 
 }  // namespace

@@ -1,0 +1,51 @@
+// What every backend interface function does around its one operation: the
+// components are locked for the call, the token is looked up and locked, and
+// whatever fails goes through the exception converter.
+#pragma once
+
+#include "backend/source/application.h"
+#include "backend/source/exception_converter.h"
+#include "backend/source/exceptions.h"
+#include "backend/source/token.h"
+#include "backend/source/token_manager.h"
+
+#include <memory>
+#include <utility>
+
+namespace Backend::detail {
+
+// NotInitialized when the component is gone.
+template <typename Component>
+std::shared_ptr<Component> lockComponent(const std::weak_ptr<Component>& reference) {
+    std::shared_ptr<Component> component = reference.lock();
+    if (!component) throw BackendException(StatusCode::NotInitialized);
+    return component;
+}
+
+// TokenNotPresent when the id is unknown or its token has gone.
+std::shared_ptr<Token> lockToken(TokenManager& tokenManager, Types::tid_t tid);
+
+// Runs the body; anything it throws leaves as an interface exception.
+template <typename Body>
+auto convertFailures(Body&& body) -> decltype(body()) {
+    try {
+        return std::forward<Body>(body)();
+    } catch (...) {
+        exceptionConverter();
+    }
+}
+
+// Runs `operation(token)` with the token manager and the token locked; the
+// token is released before the manager.
+template <typename Operation>
+auto withToken(Types::tid_t tid, Operation&& operation) -> decltype(operation(std::declval<Token&>())) {
+    const std::shared_ptr<TokenManager> tokenManager = lockComponent(application.tokenManager());
+    const std::shared_ptr<Token> token = lockToken(*tokenManager, tid);
+    return std::forward<Operation>(operation)(*token);
+}
+
+// False once the token was marked invalid; TokenNotPresent for an id that is
+// not present.
+bool isTokenValid(Types::tid_t tid);
+
+}  // namespace Backend::detail

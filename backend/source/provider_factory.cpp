@@ -1,0 +1,18 @@
+// This build makes the PKCS#11 provider only; the CryptoPro provider and its
+// package probe come with the object layer, which replaces this file.
+#include "backend/source/provider_factory.h"
+
+#include "backend/source/providers/implementations/pkcs_provider.h"
+
+#include <utility>
+
+namespace Backend {
+
+ProviderBundle createProviders(std::shared_ptr<zorvana::pkcs11::Pkcs11> module,
+                               std::shared_ptr<StoreSerialReader> serialReader) {
+    ProviderBundle bundle;
+    bundle.readWriteProvider = std::make_unique<PkcsProvider>(std::move(module), std::move(serialReader));
+    return bundle;
+}
+
+}  // namespace Backend
