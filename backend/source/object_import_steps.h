@@ -1,9 +1,11 @@
-// The import manager and its steps. This build has the first step only: the
-// file is read and recognised, and writing it to the token is refused until
-// the object layer, which replaces these two files, brings the later steps.
+// The import as a chain of steps: read the file, decode it, write it to the
+// token. A step that needs an answer from the user stays current and says
+// which answer in the status; the next run resumes there.
 #pragma once
 
 #include "backend/source/object_import_manager.h"
+#include "backend/source/parser/import_data.h"
+#include "backend/source/parser/ossl_handles.h"
 #include "backend/source/types.h"
 
 #include <filesystem>
@@ -15,8 +17,8 @@ namespace Backend {
 
 struct ImportContext {
     Types::tid_t tokenId = 0;
-    std::optional<std::string> password;
-    bool overwrite = false;
+    std::optional<std::string> password;  // of a PKCS#12 container, once given
+    bool overwrite = false;               // once confirmed, every later write overwrites
 };
 
 class ObjectImportStep : public std::enable_shared_from_this<ObjectImportStep> {
@@ -27,6 +29,7 @@ public:
     virtual std::shared_ptr<ObjectImportStep> run(ImportContext& context, ImportStatus& status) = 0;
 };
 
+// A certificate (PEM or DER), else a PKCS#12 container; DecodeError when neither.
 class ReadFileStep : public ObjectImportStep {
 public:
     explicit ReadFileStep(const std::filesystem::path& path) : path_(path) {}
@@ -34,6 +37,37 @@ public:
 
 private:
     std::filesystem::path path_;
+};
+
+class ParseX509Step : public ObjectImportStep {
+public:
+    explicit ParseX509Step(X509Handle certificate) : certificate_(std::move(certificate)) {}
+    std::shared_ptr<ObjectImportStep> run(ImportContext& context, ImportStatus& status) override;
+
+private:
+    X509Handle certificate_;
+};
+
+// Waits for the container's password.
+class ParseP12Step : public ObjectImportStep {
+public:
+    explicit ParseP12Step(Pkcs12Handle container) : container_(std::move(container)) {}
+    std::shared_ptr<ObjectImportStep> run(ImportContext& context, ImportStatus& status) override;
+
+private:
+    Pkcs12Handle container_;
+};
+
+// Waits for the User's login and for the consent to overwrite.
+class ImportOnTokenStep : public ObjectImportStep {
+public:
+    explicit ImportOnTokenStep(ImportData data) : data_(std::move(data)) {}
+    std::shared_ptr<ObjectImportStep> run(ImportContext& context, ImportStatus& status) override;
+
+private:
+    void importData(const ImportContext& context);
+
+    ImportData data_;
 };
 
 class ObjectImportManagerImpl : public ObjectImportManager {
@@ -47,7 +81,7 @@ public:
 
 private:
     ImportContext context_;
-    std::shared_ptr<ObjectImportStep> step_;
+    std::shared_ptr<ObjectImportStep> step_;  // empty once the chain has ended
 };
 
 }  // namespace Backend

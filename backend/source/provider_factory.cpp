@@ -1,5 +1,5 @@
-// This build makes the PKCS#11 provider only; the CryptoPro provider and its
-// package probe come with the object layer, which replaces this file.
+// The PKCS#11 provider, always present; the CryptoPro provider comes with the
+// factory that probes for CryptoPro CSP.
 #include "backend/source/provider_factory.h"
 
 #include "backend/source/providers/implementations/pkcs_provider.h"

@@ -1,8 +1,13 @@
 #include "backend/source/provider_manager.h"
 
 #include "backend/source/exceptions.h"
+#include "backend/source/log.h"
+#include "pkcs11/scope_guard.h"
 
 #include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
 #include <utility>
 
 namespace Backend {
@@ -34,9 +39,13 @@ ProviderManager::ProviderManager(std::unique_ptr<ReadWriteProvider> mainProvider
     }
 }
 
+ProviderManager::~ProviderManager() {
+    stopLoading();
+}
+
 void ProviderManager::stopLoading() {
-    std::unique_lock lock(providersMutex_);
-    loading_ = false;
+    std::unique_lock lock(gate_->mutex);
+    gate_->loading = false;
 }
 
 std::function<bool(Types::TokenEvent)> ProviderManager::makeTokenEventHandler() {
@@ -51,8 +60,42 @@ std::function<void(unsigned long)> ProviderManager::makeInvalidTokenHandler() {
 
 bool ProviderManager::addTokenRecord(tid_t tid) {
     std::unique_lock lock(recordsMutex_);
-    records_.insert(tid);
+    auto record = std::make_shared<TokenRecord>();
+    records_[tid] = record;
+    // The hand-over lives in the promise's shared state, not on this stack,
+    // which may be gone by the time the loader has finished signalling.
+    std::promise<void> started;
+    std::future<void> loaderHoldsRecord = started.get_future();
+    std::thread(runLoader, gate_, this, std::move(record), tid, std::move(started)).detach();
+    loaderHoldsRecord.wait();
     return true;
+}
+
+void ProviderManager::runLoader(std::shared_ptr<LoadGate> gate, ProviderManager* manager,
+                                std::shared_ptr<TokenRecord> record, tid_t tid, std::promise<void> started) {
+    std::unique_lock recordLock(record->mutex);
+    std::shared_lock gateLock(gate->mutex);
+    // From here on queries on this token wait for the load.
+    started.set_value();
+    // Stopped: the manager may be gone already; touch nothing of it.
+    if (!gate->loading) return;
+    // Logged before the locks go, so whoever sees the load's end sees its failure too.
+    try {
+        manager->fillRecord(*record, tid);
+    } catch (const std::exception& e) {
+        log(e.what());
+    } catch (...) {
+        log("Something strange happened");
+    }
+}
+
+void ProviderManager::fillRecord(TokenRecord& record, tid_t tid) {
+    if (!invalidTokenStore_->isValid(tid)) {
+        log("Can't load objects because of broken token");
+        return;
+    }
+    ScopeFailureGuard markInvalid([this, tid] { invalidTokenStore_->markInvalid(tid); });
+    record.objects = loadObjects(tid);
 }
 
 bool ProviderManager::removeTokenRecord(tid_t tid) {
@@ -61,50 +104,61 @@ bool ProviderManager::removeTokenRecord(tid_t tid) {
     return true;
 }
 
-void ProviderManager::requireRecord(tid_t tid) {
-    std::shared_lock lock(recordsMutex_);
-    if (!records_.contains(tid)) throw BackendException(StatusCode::TokenNotPresent);
-}
-
-std::vector<Types::oid_t> ProviderManager::getObjectIds(tid_t tid) {
-    requireRecord(tid);
-    return {};
-}
-
-ProviderManager::tid_t ProviderManager::getTokenIdByObject(Types::oid_t) {
-    throw BackendException(StatusCode::ObjectNotFound);
-}
-
-Types::Object ProviderManager::getObjectInfo(Types::oid_t oid) {
-    getTokenIdByObject(oid);
-    throw BackendException(StatusCode::ObjectNotFound);
-}
-
-Types::ObjectInfoEx ProviderManager::getObjectInfoEx(Types::oid_t oid) {
-    getTokenIdByObject(oid);
-    throw BackendException(StatusCode::ObjectNotFound);
-}
-
-void ProviderManager::deleteObject(Types::oid_t oid) {
-    getTokenIdByObject(oid);
-}
-
-void ProviderManager::exportObject(Types::oid_t oid, const std::filesystem::path&, unsigned, std::string_view) {
-    getTokenIdByObject(oid);
-}
-
-void ProviderManager::clearObjectCache(tid_t tid) {
-    requireRecord(tid);
-}
-
-void ProviderManager::reloadObjects(tid_t tid) {
-    requireRecord(tid);
-}
-
 std::set<int> ProviderManager::getProviderTypes() const {
     std::set<int> types;
     for (const auto& entry : readProviders_) types.insert(entry.first);
     return types;
+}
+
+std::shared_ptr<TokenRecord> ProviderManager::getTokenRecord(tid_t tid) {
+    std::shared_lock lock(recordsMutex_);
+    const auto found = records_.find(tid);
+    if (found == records_.end()) throw BackendException(StatusCode::TokenNotPresent);
+    return found->second;
+}
+
+ProviderManager::tid_t ProviderManager::getTokenIdByObject(Types::oid_t oid) {
+    std::shared_lock lock(recordsMutex_);
+    for (const auto& [tid, record] : records_) {
+        std::shared_lock recordLock(record->mutex);
+        if (record->objects.contains(oid)) return tid;
+    }
+    throw BackendException(StatusCode::ObjectNotFound);
+}
+
+void ProviderManager::clearObjectCache(tid_t tid) {
+    const auto record = getTokenRecord(tid);
+    std::unique_lock lock(record->mutex);
+    record->objects.clear();
+}
+
+void ProviderManager::reloadObjects(tid_t tid) {
+    const auto record = getTokenRecord(tid);
+    std::unique_lock lock(record->mutex);
+    record->objects = loadObjects(tid);
+}
+
+std::pair<int, std::shared_ptr<ReadProvider>> ProviderManager::readProviderOf(const ProviderManagerObject& object) const {
+    if (object.providerIds.contains(mainType_)) return {mainType_, readProviders_.at(mainType_)};
+    for (const auto& [type, id] : object.providerIds)
+        if (const auto provider = readProviders_.find(type); provider != readProviders_.end()) return *provider;
+    throw std::bad_optional_access();
+}
+
+std::optional<std::pair<int, std::shared_ptr<WriteProvider>>> ProviderManager::writeProviderOf(
+    const ProviderManagerObject& object) const {
+    if (object.providerIds.contains(mainType_)) return std::pair{mainType_, writeProviders_.at(mainType_)};
+    for (const auto& [type, id] : object.providerIds)
+        if (const auto provider = writeProviders_.find(type); provider != writeProviders_.end()) return *provider;
+    return std::nullopt;
+}
+
+void ProviderManager::throwOperationProhibited(int providerType) {
+    switch (providerType) {
+    case ProviderType::CryptoPro: throw BackendException(StatusCode::CryptoProOperationProhibited);
+    case ProviderType::MarvoCsp: throw BackendException(StatusCode::MarvoCspOperationProhibited);
+    default: throw std::logic_error(std::to_string(providerType) + " provider operations must not be prohibited");
+    }
 }
 
 }  // namespace Backend

@@ -5,10 +5,20 @@
 
 namespace zvst {
 
+namespace {
+Module* moduleInstance = nullptr;
+
+// Released by the loader's finaliser (on dlclose, or at exit after every
+// static destructor has run), not as a C++ static: a host may still call in,
+// closing its sessions, from its own exit-time destructors.
+__attribute__((destructor)) void releaseModule() {
+    delete moduleInstance;
+    moduleInstance = nullptr;
+}
+}  // namespace
+
 Module& module() {
-    // Never destroyed: a host may still call in (closing its sessions) from
-    // its own exit-time destructors, after this library's statics have gone.
-    static Module* const instance = new Module;
+    static Module* const instance = moduleInstance = new Module;
     return *instance;
 }
 

@@ -22,8 +22,16 @@ struct Hooks {
     std::vector<Fault> faults;
 };
 
+Hooks* hooksInstance = nullptr;
+
+// Lives as long as the module's state does (see module()).
+__attribute__((destructor)) void releaseHooks() {
+    delete hooksInstance;
+    hooksInstance = nullptr;
+}
+
 Hooks& hooks() {
-    static Hooks* const instance = new Hooks;  // outlives exit-time callers, as module() does
+    static Hooks* const instance = hooksInstance = new Hooks;
     return *instance;
 }
 

@@ -148,7 +148,7 @@ TEST_F(PkcsProviderTest, TokenRemovedAndInsertedAgainIsFoundBySerial) {
     EXPECT_EQ(listed[0].body, m().ecSpki);
 }
 
-TEST_F(PkcsProviderTest, ReadsAsPkcs11ProviderAndDoesNotWriteYet) {
+TEST_F(PkcsProviderTest, ReadsAsPkcs11Provider) {
     writeToken("token", "3A5F00C6", json::array());
     start();
     const auto tid = addToken(0x3A5F00C6);
@@ -156,11 +156,6 @@ TEST_F(PkcsProviderTest, ReadsAsPkcs11ProviderAndDoesNotWriteYet) {
     EXPECT_EQ(provider.getProviderType(), Backend::ProviderType::Pkcs11);
     EXPECT_FALSE(provider_->getCspContainerInfo(0, 0).has_value());
     EXPECT_TRUE(provider_->getObjects(tid, "").empty());
-
-    EXPECT_THROW(provider_->deleteObject(tid, 0, ""), std::logic_error);
-    EXPECT_THROW(provider_->importCertificate(tid, m().rsaCertificate, "", false), std::logic_error);
-    EXPECT_THROW(provider_->writeCertificate(tid, m().rsaCertificate, 0, false, ""), std::logic_error);
-    EXPECT_THROW(provider_->importKeyPair(tid, Backend::ImportData{}, "", false), std::logic_error);
 }
 
 }  // namespace

@@ -120,13 +120,15 @@ std::vector<ProviderObject> PkcsProvider::getObjects(Types::tid_t tid, std::stri
         if (!der) continue;
         // A certificate whose key pair is listed with it takes the key along.
         const bool withKey = publicKeys.erase(ckaId) != 0;
-        objects.push_back({std::move(*der), withKey ? ObjectType::CertificateWithKey : ObjectType::Certificate,
-                           issueId(ckaId)});
+        const ObjectType type = withKey ? ObjectType::CertificateWithKey : ObjectType::Certificate;
+        const ProviderObjectId id = issueId(ckaId, *der, type);
+        objects.push_back({std::move(*der), type, id});
     }
     for (const auto& [ckaId, key] : publicKeys) {
         std::optional<Bytes> der = subjectPublicKeyInfo(session, key);
         if (!der) continue;
-        objects.push_back({std::move(*der), ObjectType::KeyPair, issueId(ckaId)});
+        const ProviderObjectId id = issueId(ckaId, *der, ObjectType::KeyPair);
+        objects.push_back({std::move(*der), ObjectType::KeyPair, id});
     }
     return objects;
 }

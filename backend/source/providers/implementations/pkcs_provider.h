@@ -15,6 +15,7 @@
 #include <utility>
 
 namespace zorvana::pkcs11 {
+class Object;
 class Pkcs11;
 class Session;
 class Token;
@@ -45,7 +46,8 @@ public:
     Types::ObjectInfoEx getObjectInfoEx(Types::tid_t tid, ProviderObjectId id, std::string_view pin) override;
     std::optional<CspContainerInfo> getCspContainerInfo(ProviderObjectId id, int keyAlgorithm) override;
 
-    // Writing objects is not built yet: each of these throws std::logic_error.
+    // Each write opens its own read-write session and needs the User login
+    // the token already has. New objects get a fresh UUID as CKA_ID.
     void deleteObject(Types::tid_t tid, ProviderObjectId id, std::string_view pin) override;
     ProviderObject writeCertificate(Types::tid_t tid, const Bytes& certificate, ProviderObjectId id, bool overwrite,
                                     std::string_view pin) override;
@@ -60,9 +62,17 @@ private:
     std::shared_ptr<zorvana::pkcs11::Token> findTokenBySerial(std::uint64_t serial) const;
 
     // A fresh id for an object with this CKA_ID.
-    ProviderObjectId issueId(const Bytes& ckaId);
+    ProviderObjectId issueId(const Bytes& ckaId, const Bytes& body, Types::Object::ObjectType type);
     // BackendException(ObjectNotFound) for an id never issued.
     Bytes ckaIdOf(ProviderObjectId id) const;
+    // What was listed under an id whose CKA_ID is empty.
+    std::optional<ProviderObject> objectWithoutCkaId(ProviderObjectId id) const;
+
+    // A UUID that no object this provider has listed or written carries.
+    Bytes generateCkaId() const;
+    // One by one, in order; a refusal of an object CryptoPro keeps is
+    // CryptoProOperationProhibited, and what was destroyed before stays destroyed.
+    static void destroyObjects(zorvana::pkcs11::Session& session, const std::vector<zorvana::pkcs11::Object>& objects);
 
     std::shared_ptr<zorvana::pkcs11::Pkcs11> pkcs11_;
     std::shared_ptr<StoreSerialReader> serialReader_;
@@ -71,6 +81,7 @@ private:
     mutable std::mutex mapsMutex_;
     std::map<ProviderObjectId, Bytes> objectIds_;  // only grows
     std::map<Types::tid_t, std::weak_ptr<zorvana::pkcs11::Token>> tokenCache_;
+    std::map<ProviderObjectId, ProviderObject> withoutCkaId_;  // only grows, like objectIds_
 
     // Shared by every PKCS#11 provider object: ids are never reused in a process.
     static std::atomic<ProviderObjectId> nextId_;

@@ -1,0 +1,42 @@
+// What the object tests need besides the running backend: commands run in a
+// shell (the openssl CLI, OpenSC's pkcs11-tool), the stand-in's fault hooks
+// and the token's objects as an independent PKCS#11 client sees them.
+#pragma once
+
+#include "backend/source/backend_interface.h"
+
+#include <p11-kit/pkcs11.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace interface_test {
+
+// Standard output and error of a shell command; fails the test when the
+// command exits non-zero.
+std::string shell(const std::string& command);
+
+std::string fileText(const std::filesystem::path& path);
+
+// One object in `pkcs11-tool -O` output.
+struct ToolObject {
+    std::string kind;    // "Certificate", "Private Key", "Public Key"; hardware features are left out
+    std::string id;      // CKA_ID as pkcs11-tool prints it
+    std::string access;  // the "Access:" line of keys
+    std::string label;
+    bool operator==(const ToolObject&) const = default;
+};
+
+// The objects of the token with this label, read by pkcs11-tool in its own
+// process; with `userPin`, after logging in.
+std::vector<ToolObject> toolObjects(const std::string& tokenLabel, const std::string& userPin = {});
+
+// The stand-in's fault hooks in this process's copy of the module.
+void failModuleCall(const char* function, unsigned long nth, CK_RV rv);
+void resetModuleFaults();
+
+// Ids and descriptions of a token's objects in list order.
+std::vector<Backend::Types::Object> describeObjects(Backend::Types::tid_t tid);
+
+}  // namespace interface_test
