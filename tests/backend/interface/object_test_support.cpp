@@ -38,6 +38,28 @@ std::string fileText(const fs::path& path) {
 
 namespace {
 
+// pkcs11-tool is not instrumented: in a sanitizer build it can load our
+// instrumented module only with the sanitizer's runtime preloaded.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" void __asan_init();
+void* const sanitizerRuntimeSymbol = reinterpret_cast<void*>(&__asan_init);
+const char* const sanitizerOptions = "ASAN_OPTIONS=detect_leaks=0";
+#elif defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_init();
+void* const sanitizerRuntimeSymbol = reinterpret_cast<void*>(&__tsan_init);
+const char* const sanitizerOptions = "TSAN_OPTIONS=report_bugs=0";
+#else
+void* const sanitizerRuntimeSymbol = nullptr;
+const char* const sanitizerOptions = "";
+#endif
+
+std::string toolEnvironment() {
+    Dl_info info{};
+    if (sanitizerRuntimeSymbol == nullptr || ::dladdr(sanitizerRuntimeSymbol, &info) == 0 || info.dli_fname == nullptr)
+        return {};
+    return "LD_PRELOAD='" + std::string(info.dli_fname) + "' " + sanitizerOptions + " ";
+}
+
 // The value of an indented "  name: value" line of pkcs11-tool.
 std::optional<std::string> fieldValue(const std::string& line, const std::string& name) {
     const std::string prefix = "  " + name + ":";
@@ -51,7 +73,7 @@ std::optional<std::string> fieldValue(const std::string& line, const std::string
 std::vector<ToolObject> toolObjects(const std::string& tokenLabel, const std::string& userPin) {
     const fs::path module =
         fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "lib" / zorvana::pkcs11::vendor::kModuleFileName;
-    std::string command = "pkcs11-tool --module '" + module.string() + "' --token-label '" + tokenLabel + "' -O";
+    std::string command = toolEnvironment() + "pkcs11-tool --module '" + module.string() + "' --token-label '" + tokenLabel + "' -O";
     if (!userPin.empty()) command += " -l -p '" + userPin + "'";
     std::istringstream lines(shell(command));
 
