@@ -7,7 +7,6 @@ target_sources(zv_backend PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/object_queries.cpp
   ${CMAKE_CURRENT_LIST_DIR}/object_writes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/object_import_steps.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/provider_factory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/providers/implementations/uuid.cpp
   ${CMAKE_CURRENT_LIST_DIR}/providers/implementations/pkcs_object_templates.cpp
   ${CMAKE_CURRENT_LIST_DIR}/providers/implementations/pkcs_object_removal.cpp

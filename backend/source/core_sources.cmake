@@ -9,5 +9,4 @@ target_sources(zv_backend PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/backend_interface_token.cpp
   ${CMAKE_CURRENT_LIST_DIR}/backend_interface_settings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/backend_interface_objects.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/object_checker.cpp
 )

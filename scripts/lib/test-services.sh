@@ -6,7 +6,17 @@ ZV_STOP_ACTIONS=()
 zv_start_pcscd() {
   local socket=/run/pcscd/pcscd.comm
   if [ -S "$socket" ] && pgrep -x pcscd >/dev/null 2>&1; then
-    return 0  # one already runs (a desktop session, or an earlier run)
+    # One already runs (a desktop session, or an earlier run). Reader
+    # drivers are loaded at its start: one started before vsmartcard-vpcd
+    # was installed has no virtual reader for the card tests.
+    local pid
+    for pid in $(pgrep -x pcscd); do
+      if [ -e /usr/lib/pcsc/drivers/serial/libifdvpcd.so ] && ! grep -q libifdvpcd "/proc/$pid/maps" 2>/dev/null; then
+        echo "test: pcscd (pid $pid) was started before vsmartcard-vpcd was installed;" \
+          "restart it for the virtual-card tests" >&2
+      fi
+    done
+    return 0
   fi
   mkdir -p /run/pcscd
   pcscd --foreground >/tmp/zv-pcscd.log 2>&1 &

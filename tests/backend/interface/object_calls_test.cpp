@@ -148,7 +148,9 @@ TEST(ForeignObjects, AreLookedForOnlyWhereTheyCannotBeListed) {
     const auto tid = tokenWithSerial(kFlashKey);
     // PKCS#11 objects are always listed.
     EXPECT_FALSE(Backend::hasForeignObjects(0, tid));
-    EXPECT_FALSE(Backend::hasForeignObjects(1, tid));
+    // Without the CryptoPro CSP the card itself is checked; the stand-in's
+    // reader is no PC/SC reader, so the check cannot connect.
+    EXPECT_THROW(Backend::hasForeignObjects(1, tid), Backend::InternalErrorException);
     EXPECT_THROW(Backend::hasForeignObjects(1, Backend::getTokenList().back() + 1000),
                  Backend::TokenNotPresentException);
     // Neither listed nor checkable: a typed failure, not a crash.

@@ -1,0 +1,95 @@
+// Listing a token's CSP containers and reading each into an object.
+#include "backend/source/providers/implementations/cryptopro_provider.h"
+
+#include "backend/source/log.h"
+#include "backend/source/parser/importer.h"
+#include "backend/source/pin_record.h"
+
+#include <algorithm>
+#include <sstream>
+#include <regex>
+
+namespace Backend {
+
+using namespace capi;
+using ObjectType = Types::Object::ObjectType;
+
+std::atomic<ProviderObjectId> CryptoProProvider::nextId_{0};
+
+CryptoProProvider::CryptoProProvider(std::shared_ptr<StoreSerialReader> serialReader)
+    : library_(CapiWrapper::loadLibrary("libcapi10.so")), serialReader_(std::move(serialReader)) {}
+
+ProviderType CryptoProProvider::getProviderType() const {
+    return ProviderType::CryptoPro;
+}
+
+std::string containerNamePattern(std::uint64_t serial) {
+    // Leading zeros of the serial as the CSP writes it are allowed; another
+    // hexadecimal digit right before or after is not.
+    std::ostringstream pattern;
+    pattern << "^(.*[^0-9a-fA-F])?0*" << std::hex << serial << "([^0-9a-fA-F].*)?$";
+    return pattern.str();
+}
+
+std::vector<std::string> CryptoProProvider::enumTokenContainers(const std::string& providerName,
+                                                                DWORD providerType, Types::tid_t tid) {
+    CryptProv context =
+        makeCryptProv(library_, nullptr, providerName.c_str(), providerType, CRYPT_VERIFYCONTEXT | CRYPT_SILENT);
+    const std::string pattern = containerNamePattern(serialReader_->getSerial(tid));
+    try {
+        context.setParam(PP_CONTAINER_FILTER, reinterpret_cast<const BYTE*>(pattern.c_str()));
+    } catch (const CapiWrapper::BadArgumentsException&) {
+        // A CSP without filters lists every container; the filter below does its work.
+    }
+    std::vector<std::string> names = context.enumContainers(CRYPT_UNIQUE);
+    // Applied whatever the CSP did with the pattern, so both kinds of CSP
+    // give the same list.
+    const std::regex filter(pattern, std::regex::ECMAScript);
+    std::erase_if(names, [&](const std::string& name) { return !std::regex_match(name, filter); });
+    return names;
+}
+
+void CryptoProProvider::presentPin(CryptProv& context, const std::string& containerName, std::string_view pin) {
+    if (pin.empty() || containerName.find("fkc") != std::string::npos) return;
+    // A vector has no in-object buffer, so the wiping allocator sees every copy.
+    std::vector<char, WipingAllocator<char>> text(pin.begin(), pin.end());
+    text.push_back('\0');
+    context.setParam(PP_KEYEXCHANGE_PIN, reinterpret_cast<const BYTE*>(text.data()));
+}
+
+std::optional<ProviderObject> CryptoProProvider::readContainerObject(const std::string& containerName,
+                                                                     std::string_view pin) {
+    try {
+        CryptProv context =
+            makeCryptProv(library_, containerName.c_str(), kGost2012ProviderName, kGost2012ProviderType, CRYPT_SILENT);
+        presentPin(context, containerName, pin);
+        CryptUserKey key = context.getCryptUserKey();
+        Bytes certificate = key.cryptGetKeyParam(KP_CERTIFICATE, 0);
+        if (!certificate.empty()) {
+            // Checked here so that one bad container does not fail the token's whole load.
+            if (!x509FromDer(certificate)) throw Exception("Certificate of the container is not a DER certificate");
+            return ProviderObject{std::move(certificate), ObjectType::CertificateWithKey, nextId_++};
+        }
+        Bytes publicKey = subjectPublicKeyInfoFromBlob(key.cryptExportKey(PUBLICKEYBLOB, 0));
+        return ProviderObject{std::move(publicKey), ObjectType::KeyPair, nextId_++};
+    } catch (const std::exception& e) {
+        log(e.what());
+        return std::nullopt;
+    }
+}
+
+std::vector<ProviderObject> CryptoProProvider::getObjects(Types::tid_t tid, std::string_view pin) {
+    std::lock_guard lock(mutex_);
+    std::vector<ProviderObject> objects;
+    for (const std::string& name : enumTokenContainers(kGost2012ProviderName, kGost2012ProviderType, tid)) {
+        // Containers kept anywhere but on the card itself are not this token's objects.
+        if (!name.starts_with("SCARD")) continue;
+        std::optional<ProviderObject> object = readContainerObject(name, pin);
+        if (!object) continue;
+        containers_[object->id] = name;
+        objects.push_back(std::move(*object));
+    }
+    return objects;
+}
+
+}  // namespace Backend

@@ -1,0 +1,149 @@
+// The CryptoAPI stand-in as tests drive it: a configuration file written per
+// test, the stand-in's journal of calls and its count of open handles.
+#pragma once
+
+#include "backend/source/exceptions.h"
+#include "backend/source/providers/implementations/capi_wrapper.h"
+#include "backend/source/store_interfaces.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace cryptopro_test {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using Bytes = std::vector<std::uint8_t>;
+
+inline fs::path fixture(const std::string& name) {
+    return fs::path(ZV_CAPI_FIXTURES) / name;
+}
+
+inline Bytes fileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(in.is_open()) << path;
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+inline std::string hex(const Bytes& bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (const std::uint8_t byte : bytes) {
+        text.push_back(kDigits[byte >> 4]);
+        text.push_back(kDigits[byte & 0xf]);
+    }
+    return text;
+}
+
+inline Bytes fromHex(const std::string& text) {
+    Bytes bytes;
+    for (std::size_t i = 0; i + 1 < text.size(); i += 2) bytes.push_back(std::stoi(text.substr(i, 2), nullptr, 16));
+    return bytes;
+}
+
+// The status code a call throws as BackendException; nothing when it throws none.
+template <typename Call>
+std::optional<int> statusOf(Call call) {
+    try {
+        call();
+    } catch (const Backend::BackendException& e) {
+        return e.code();
+    }
+    return std::nullopt;
+}
+
+// The text of the std::exception a call throws; nothing when it throws none.
+template <typename Call>
+std::optional<std::string> errorOf(Call call) {
+    try {
+        call();
+    } catch (const std::exception& e) {
+        return std::string(e.what());
+    }
+    return std::nullopt;
+}
+
+// Writes the stand-in's configuration for one test and reaches its hooks.
+// The library stays loaded as long as this object lives.
+class CapiStandIn {
+public:
+    CapiStandIn() : library_(Backend::CapiWrapper::loadLibrary("libcapi10.so")) {
+        char folder[] = "/tmp/zv-capi-test.XXXXXX";
+        folder_ = ::mkdtemp(folder);
+        configure(json::object());
+    }
+    ~CapiStandIn() {
+        ::unsetenv("ZV_CAPI_CONFIG");
+        reset();
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+    CapiStandIn(const CapiStandIn&) = delete;
+    CapiStandIn& operator=(const CapiStandIn&) = delete;
+
+    // Containers and behaviour as the stand-in's README describes; fixture
+    // file names are relative to the fixtures folder.
+    void configure(json config) {
+        const fs::path file = folder_ / "capi.json";
+        for (json& container : config["containers"]) {
+            for (json& key : container["keys"]) {
+                for (const char* field : {"certificate", "publicKey"}) {
+                    if (key.contains(field)) key[field] = (fixture(key[field].get<std::string>())).string();
+                }
+            }
+        }
+        std::ofstream(file) << config.dump(2);
+        ::setenv("ZV_CAPI_CONFIG", file.c_str(), 1);
+        reset();
+    }
+
+    std::vector<std::string> journal() const {
+        std::istringstream lines(library_.get<const char*()>("zv_capi_test_journal")());
+        std::vector<std::string> result;
+        for (std::string line; std::getline(lines, line);) result.push_back(line);
+        return result;
+    }
+    std::vector<std::string> journalLines(const std::string& prefix) const {
+        std::vector<std::string> result;
+        for (const std::string& line : journal()) {
+            if (line.starts_with(prefix)) result.push_back(line);
+        }
+        return result;
+    }
+    int openHandles() const { return library_.get<int()>("zv_capi_test_open_handles")(); }
+    void reset() { library_.get<void()>("zv_capi_test_reset")(); }
+
+    const Backend::CapiLibrary& library() const { return library_; }
+
+private:
+    Backend::CapiLibrary library_;
+    fs::path folder_;
+};
+
+// A token store that knows serial numbers only.
+class SerialTable : public Backend::StoreSerialReader {
+public:
+    explicit SerialTable(std::map<Backend::Types::tid_t, std::uint64_t> serials) : serials_(std::move(serials)) {}
+    std::uint64_t getSerial(Backend::Types::tid_t tid) const override {
+        const auto found = serials_.find(tid);
+        if (found == serials_.end()) throw Backend::BackendException(Backend::StatusCode::TokenNotPresent);
+        return found->second;
+    }
+
+private:
+    std::map<Backend::Types::tid_t, std::uint64_t> serials_;
+};
+
+}  // namespace cryptopro_test
