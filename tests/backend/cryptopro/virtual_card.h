@@ -55,6 +55,19 @@ class VirtualCard {
 public:
     // `tree`: the card's files as vcard.py takes them; `protocol`: "t0" or "t1".
     VirtualCard(const std::string& tree, const std::string& protocol) {
+        // vpcd now and then does not take a new card's connection in time; a
+        // second card started afresh has always been taken.
+        for (int attempt = 1;; ++attempt) {
+            if (start(tree, protocol)) return;
+            if (attempt == 2)
+                throw std::runtime_error(
+                    "the virtual card did not appear in \"Virtual PCD 00 00\" (is pcscd running, and was it started "
+                    "after vsmartcard-vpcd was installed?)");
+        }
+    }
+
+private:
+    bool start(const std::string& tree, const std::string& protocol) {
         // Another card in the reader would be checked in place of this one.
         if (!waitForReader(kVirtualReader, false))
             throw std::runtime_error("\"Virtual PCD 00 00\" is missing or holds another card");
@@ -92,11 +105,12 @@ public:
         if (!connected || !waitForReader(kVirtualReader, true)) {
             stop();
             std::filesystem::remove(log_);
-            throw std::runtime_error(
-                "the virtual card did not appear in \"Virtual PCD 00 00\" (is pcscd running, and was it started "
-                "after vsmartcard-vpcd was installed?)");
+            return false;
         }
+        return true;
     }
+
+public:
     ~VirtualCard() {
         stop();
         std::filesystem::remove(log_);
