@@ -5,15 +5,11 @@
 //   process, since the backend starts only once per process;
 // - getTokenInfo on a running backend.
 #include "backend/source/backend_interface.h"
+#include "softtoken_bench.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -23,8 +19,6 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -32,22 +26,6 @@ namespace fs = std::filesystem;
 fs::path stateFolder;
 // A dot file, which the module does not take for a token.
 constexpr char kTemplate[] = ".template.json";
-
-void tool(const std::vector<std::string>& args) {
-    const std::string program = (fs::read_symlink("/proc/self/exe").parent_path() / "zv-softtoken").string();
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("zv-softtoken failed");
-}
 
 std::string tokenName(int index) {
     char name[16];
@@ -75,14 +53,7 @@ void writeTokenFiles(int count) {
 }
 
 void prepareFolder() {
-    char pattern[] = "/tmp/zv-backend-bench-XXXXXX";
-    const fs::path root = mkdtemp(pattern);
-    stateFolder = root / "state";
-    fs::create_directories(stateFolder);
-    fs::create_directories(root / "home");
-    setenv("ZV_SOFTTOKEN_DIR", stateFolder.c_str(), 1);
-    setenv("HOME", (root / "home").c_str(), 1);
-    tool({"demo"});
+    stateFolder = bench::prepareStateFolder("zv-backend-bench");
     fs::rename(stateFolder / "classic-key.json", stateFolder / kTemplate);
     for (const auto& entry : fs::directory_iterator(stateFolder))
         if (entry.path().extension() == ".json" && entry.path().filename() != kTemplate) fs::remove(entry.path());
@@ -91,28 +62,15 @@ void prepareFolder() {
 // Seconds from initBackend until the first listed token's information is
 // read, measured in a child process that then stops its backend.
 double startUpInChild() {
-    int channel[2];
-    if (pipe(channel) != 0) throw std::runtime_error("pipe");
-    const pid_t child = fork();
-    if (child == 0) {
-        close(channel[0]);
+    return bench::secondsInChild([] {
         const auto start = std::chrono::steady_clock::now();
         Backend::initBackend();
         const auto ids = Backend::getTokenList();
         benchmark::DoNotOptimize(Backend::getTokenInfo(ids.front()));
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         Backend::deinitBackend();
-        const bool written = write(channel[1], &seconds, sizeof seconds) == sizeof seconds;
-        _exit(written ? 0 : 1);
-    }
-    close(channel[1]);
-    double seconds = 0;
-    const bool read = ::read(channel[0], &seconds, sizeof seconds) == sizeof seconds;
-    close(channel[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!read || !WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("start-up failed");
-    return seconds;
+        return seconds;
+    });
 }
 
 void BM_StartUpToFirstToken(benchmark::State& state) {
@@ -131,7 +89,7 @@ void runBackendWith(int count) {
         backendStarted = true;
     }
     for (auto present = static_cast<int>(Backend::getTokenList().size()); present > count; --present) {
-        tool({"remove", tokenName(present - 1)});
+        bench::runSofttokenTool({"remove", tokenName(present - 1)});
         while (Backend::waitForTokenEvent().type != Backend::Types::TokenEvent::Type::Removed) {
         }
     }

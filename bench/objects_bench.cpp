@@ -4,6 +4,7 @@
 // starts only once per process. Needs the PC/SC service running and the
 // module on the library path.
 #include "backend/source/backend_interface.h"
+#include "softtoken_bench.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -12,11 +13,6 @@
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -26,8 +22,6 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -36,22 +30,6 @@ constexpr int kTokens = 16;
 constexpr int kCertificatesPerToken = 200;
 
 fs::path stateFolder;
-
-void tool(const std::vector<std::string>& args) {
-    const std::string program = (fs::read_symlink("/proc/self/exe").parent_path() / "zv-softtoken").string();
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("zv-softtoken failed");
-}
 
 std::string hex(const unsigned char* bytes, int length) {
     static constexpr char kDigits[] = "0123456789abcdef";
@@ -87,14 +65,7 @@ std::string certificateHex(EVP_PKEY* key, long serial) {
 }
 
 void prepareFolder() {
-    char pattern[] = "/tmp/zv-objects-bench-XXXXXX";
-    const fs::path root = mkdtemp(pattern);
-    stateFolder = root / "state";
-    fs::create_directories(stateFolder);
-    fs::create_directories(root / "home");
-    setenv("ZV_SOFTTOKEN_DIR", stateFolder.c_str(), 1);
-    setenv("HOME", (root / "home").c_str(), 1);
-    tool({"demo"});
+    stateFolder = bench::prepareStateFolder("zv-objects-bench");
     // An empty demo token as the template of every bench token.
     nlohmann::json token = nlohmann::json::parse(std::ifstream(stateFolder / "classic-key.json"));
     for (const auto& entry : fs::directory_iterator(stateFolder))
@@ -129,29 +100,15 @@ void prepareFolder() {
 // Seconds from initBackend until every token's object list is read, measured
 // in a child process that then stops its backend.
 double startUpInChild() {
-    int channel[2];
-    if (pipe(channel) != 0) throw std::runtime_error("pipe");
-    const pid_t child = fork();
-    if (child == 0) {
-        close(channel[0]);
+    return bench::secondsInChild([] {
         const auto start = std::chrono::steady_clock::now();
         Backend::initBackend();
         std::size_t listed = 0;
         for (const auto tid : Backend::getTokenList()) listed += Backend::getObjectList(tid).size();
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         Backend::deinitBackend();
-        const bool complete = listed == static_cast<std::size_t>(kTokens * kCertificatesPerToken);
-        const bool written = write(channel[1], &seconds, sizeof seconds) == sizeof seconds;
-        _exit(complete && written ? 0 : 1);
-    }
-    close(channel[1]);
-    double seconds = 0;
-    const bool read = ::read(channel[0], &seconds, sizeof seconds) == sizeof seconds;
-    close(channel[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!read || !WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("start-up failed");
-    return seconds;
+        return listed == static_cast<std::size_t>(kTokens * kCertificatesPerToken) ? seconds : -1.0;
+    });
 }
 
 void BM_StartUpToEveryObjectListed(benchmark::State& state) {
