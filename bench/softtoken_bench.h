@@ -3,8 +3,8 @@
 // (the backend starts only once per process).
 #pragma once
 
-#include <fcntl.h>
-#include <spawn.h>
+#include "tests/support/softtoken_tool.h"
+
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,25 +14,11 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace bench {
 
 // Runs build/<config>/bin/zv-softtoken with `args`, its output discarded.
 inline void runSofttokenTool(const std::vector<std::string>& args) {
-    const std::string program = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "zv-softtoken").string();
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("zv-softtoken failed");
+    if (zv_support::runSofttokenTool(args) != 0) throw std::runtime_error("zv-softtoken failed");
 }
 
 // A fresh /tmp folder holding the stand-in's state folder (returned, with the

@@ -11,12 +11,10 @@
 #include "pkcs11/vendor.h"
 
 #include "log_capture.h"
+#include "tests/support/softtoken_tool.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -28,7 +26,6 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
 
 class SoftTokenBackend : public testing::Test {
 protected:
@@ -50,20 +47,7 @@ protected:
 
     // Runs zv-softtoken (beside this test program) on the fixture's folder.
     static void tool(const std::vector<std::string>& args) {
-        const std::string program = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "zv-softtoken").string();
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        pid_t pid = 0;
-        const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ASSERT_EQ(spawned, 0) << program;
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "zv-softtoken " << args.front() << " failed";
+        ASSERT_EQ(zv_support::runSofttokenTool(args), 0) << "zv-softtoken " << args.front() << " failed";
     }
 
     // Builds the chain; `before` and `after` are token-event handlers that
