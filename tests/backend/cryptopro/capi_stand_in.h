@@ -1,6 +1,7 @@
 // The CryptoAPI stand-in as tests drive it: a configuration file written per
 // test, the stand-in's journal of calls and its count of open handles.
 #pragma once
+#include "tests/support/backend_test_support.h"
 
 #include "backend/source/exceptions.h"
 #include "backend/source/providers/implementations/capi_wrapper.h"
@@ -32,20 +33,10 @@ inline fs::path fixture(const std::string& name) {
 }
 
 inline Bytes fileBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in.is_open()) << path;
-    return Bytes(std::istreambuf_iterator<char>(in), {});
+    return zv_support::readFile<Bytes>(path);
 }
 
-inline std::string hex(const Bytes& bytes) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string text;
-    for (const std::uint8_t byte : bytes) {
-        text.push_back(kDigits[byte >> 4]);
-        text.push_back(kDigits[byte & 0xf]);
-    }
-    return text;
-}
+using zv_support::hex;
 
 inline Bytes fromHex(const std::string& text) {
     Bytes bytes;
@@ -53,16 +44,7 @@ inline Bytes fromHex(const std::string& text) {
     return bytes;
 }
 
-// The status code a call throws as BackendException; nothing when it throws none.
-template <typename Call>
-std::optional<int> statusOf(Call call) {
-    try {
-        call();
-    } catch (const Backend::BackendException& e) {
-        return e.code();
-    }
-    return std::nullopt;
-}
+using zv_support::statusOf;
 
 // The text of the std::exception a call throws; nothing when it throws none.
 template <typename Call>

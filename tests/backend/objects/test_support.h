@@ -4,6 +4,7 @@
 
 #include "backend/source/exceptions.h"
 #include "backend/source/parser/import_data.h"
+#include "tests/support/backend_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -30,39 +31,16 @@ inline fs::path dataFile(const std::string& name) {
 }
 
 inline Backend::Bytes fileBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in.is_open()) << path;
-    return Backend::Bytes(std::istreambuf_iterator<char>(in), {});
+    return zv_support::readFile<Backend::Bytes>(path);
 }
 
 inline Backend::Bytes dataBytes(const std::string& name) {
     return fileBytes(dataFile(name));
 }
 
-template <typename ByteVector>
-std::string hex(const ByteVector& bytes, bool upper = false) {
-    static constexpr char kLower[] = "0123456789abcdef";
-    static constexpr char kUpper[] = "0123456789ABCDEF";
-    const char* digits = upper ? kUpper : kLower;
-    std::string text;
-    for (unsigned char byte : bytes) {
-        text.push_back(digits[byte >> 4]);
-        text.push_back(digits[byte & 0xf]);
-    }
-    return text;
-}
+using zv_support::hex;
 
-// The status code a call throws as BackendException; nothing when it throws
-// none (another exception fails the test).
-template <typename Call>
-std::optional<int> statusOf(Call call) {
-    try {
-        call();
-    } catch (const Backend::BackendException& e) {
-        return e.code();
-    }
-    return std::nullopt;
-}
+using zv_support::statusOf;
 
 // One line of `openssl asn1parse`.
 struct Asn1Item {

@@ -1,6 +1,7 @@
 // Helpers of the parser tests: fixture files, the openssl CLI, the computer's
 // time zone and the status codes of BackendExceptions.
 #pragma once
+#include "tests/support/backend_test_support.h"
 
 #include "backend/source/exceptions.h"
 #include "backend/source/parser/import_data.h"
@@ -30,9 +31,7 @@ inline fs::path dataFile(const std::string& name) {
 }
 
 inline std::string fileText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in.is_open()) << path;
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return zv_support::readFile<std::string>(path);
 }
 
 inline Backend::X509Handle pemCertificate(const fs::path& path) {
@@ -95,16 +94,6 @@ private:
 // one with a half-hour offset.
 inline constexpr const char* kZones[] = {"UTC0", "EST5EDT,M3.2.0,M11.1.0", "<+0530>-5:30"};
 
-// The status code a call throws as BackendException; nothing when it throws
-// none (another exception fails the test).
-template <typename Call>
-std::optional<int> statusOf(Call call) {
-    try {
-        call();
-    } catch (const Backend::BackendException& e) {
-        return e.code();
-    }
-    return std::nullopt;
-}
+using zv_support::statusOf;
 
 }  // namespace parser_test
