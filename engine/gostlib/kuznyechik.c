@@ -1,0 +1,304 @@
+/* Kuznyechik (GOST R 34.12-2015, 128-bit block). Blocks and keys are byte
+ * strings in the order of the standard's examples. The cipher contexts keep
+ * every round key XORed with a random mask of its own; the random generator
+ * uses the plain schedule. */
+#include <pthread.h>
+#include <string.h>
+
+#include "engine/gostlib/cipher_internal.h"
+
+typedef struct kuz_block {
+    uint64_t w[2];
+} kuz_block;
+
+static const uint8_t kPi[256] = {
+    0xfc, 0xee, 0xdd, 0x11, 0xcf, 0x6e, 0x31, 0x16, 0xfb, 0xc4, 0xfa, 0xda, 0x23, 0xc5, 0x04, 0x4d,
+    0xe9, 0x77, 0xf0, 0xdb, 0x93, 0x2e, 0x99, 0xba, 0x17, 0x36, 0xf1, 0xbb, 0x14, 0xcd, 0x5f, 0xc1,
+    0xf9, 0x18, 0x65, 0x5a, 0xe2, 0x5c, 0xef, 0x21, 0x81, 0x1c, 0x3c, 0x42, 0x8b, 0x01, 0x8e, 0x4f,
+    0x05, 0x84, 0x02, 0xae, 0xe3, 0x6a, 0x8f, 0xa0, 0x06, 0x0b, 0xed, 0x98, 0x7f, 0xd4, 0xd3, 0x1f,
+    0xeb, 0x34, 0x2c, 0x51, 0xea, 0xc8, 0x48, 0xab, 0xf2, 0x2a, 0x68, 0xa2, 0xfd, 0x3a, 0xce, 0xcc,
+    0xb5, 0x70, 0x0e, 0x56, 0x08, 0x0c, 0x76, 0x12, 0xbf, 0x72, 0x13, 0x47, 0x9c, 0xb7, 0x5d, 0x87,
+    0x15, 0xa1, 0x96, 0x29, 0x10, 0x7b, 0x9a, 0xc7, 0xf3, 0x91, 0x78, 0x6f, 0x9d, 0x9e, 0xb2, 0xb1,
+    0x32, 0x75, 0x19, 0x3d, 0xff, 0x35, 0x8a, 0x7e, 0x6d, 0x54, 0xc6, 0x80, 0xc3, 0xbd, 0x0d, 0x57,
+    0xdf, 0xf5, 0x24, 0xa9, 0x3e, 0xa8, 0x43, 0xc9, 0xd7, 0x79, 0xd6, 0xf6, 0x7c, 0x22, 0xb9, 0x03,
+    0xe0, 0x0f, 0xec, 0xde, 0x7a, 0x94, 0xb0, 0xbc, 0xdc, 0xe8, 0x28, 0x50, 0x4e, 0x33, 0x0a, 0x4a,
+    0xa7, 0x97, 0x60, 0x73, 0x1e, 0x00, 0x62, 0x44, 0x1a, 0xb8, 0x38, 0x82, 0x64, 0x9f, 0x26, 0x41,
+    0xad, 0x45, 0x46, 0x92, 0x27, 0x5e, 0x55, 0x2f, 0x8c, 0xa3, 0xa5, 0x7d, 0x69, 0xd5, 0x95, 0x3b,
+    0x07, 0x58, 0xb3, 0x40, 0x86, 0xac, 0x1d, 0xf7, 0x30, 0x37, 0x6b, 0xe4, 0x88, 0xd9, 0xe7, 0x89,
+    0xe1, 0x1b, 0x83, 0x49, 0x4c, 0x3f, 0xf8, 0xfe, 0x8d, 0x53, 0xaa, 0x90, 0xca, 0xd8, 0x85, 0x61,
+    0x20, 0x71, 0x67, 0xa4, 0x2d, 0x2b, 0x09, 0x5b, 0xcb, 0x9b, 0x25, 0xd0, 0xbe, 0xe5, 0x6c, 0x52,
+    0x59, 0xa6, 0x74, 0xd2, 0xe6, 0xf4, 0xb4, 0xc0, 0xd1, 0x66, 0xaf, 0xc2, 0x39, 0x4b, 0x63, 0xb6,
+};
+
+/* Coefficients of the linear map l, first byte of the block first. */
+static const uint8_t kLinear[16] = {148, 32, 133, 16, 194, 192, 1, 251, 1, 192, 194, 16, 133, 32, 148, 1};
+
+static uint8_t pi_inv[256];
+static kuz_block ls_table[16][256];  /* L(S(b) at byte j) */
+static kuz_block ils_table[16][256]; /* L^-1(S^-1(b) at byte j) */
+static kuz_block round_consts[32];   /* C_i = L(i) */
+static pthread_once_t tables_once = PTHREAD_ONCE_INIT;
+
+static uint8_t gf_mul(uint8_t a, uint8_t b)
+{
+    uint8_t r = 0;
+    while (b != 0) {
+        if (b & 1)
+            r ^= a;
+        a = (uint8_t)((a << 1) ^ ((a & 0x80) ? 0xC3 : 0));
+        b >>= 1;
+    }
+    return r;
+}
+
+static uint8_t linear_sum(const uint8_t a[16])
+{
+    uint8_t x = 0;
+    for (int i = 0; i < 16; i++)
+        x ^= gf_mul(a[i], kLinear[i]);
+    return x;
+}
+
+static void apply_l(uint8_t a[16])
+{
+    for (int round = 0; round < 16; round++) {
+        uint8_t x = linear_sum(a);
+        memmove(a + 1, a, 15);
+        a[0] = x;
+    }
+}
+
+static void apply_l_inv(uint8_t a[16])
+{
+    for (int round = 0; round < 16; round++) {
+        uint8_t first = a[0];
+        memmove(a, a + 1, 15);
+        a[15] = first;
+        a[15] = linear_sum(a);
+    }
+}
+
+static void build_tables(void)
+{
+    for (int i = 0; i < 256; i++)
+        pi_inv[kPi[i]] = (uint8_t)i;
+    for (int j = 0; j < 16; j++) {
+        for (int b = 0; b < 256; b++) {
+            uint8_t blk[16] = {0};
+            blk[j] = kPi[b];
+            apply_l(blk);
+            memcpy(&ls_table[j][b], blk, 16);
+            memset(blk, 0, sizeof blk);
+            blk[j] = pi_inv[b];
+            apply_l_inv(blk);
+            memcpy(&ils_table[j][b], blk, 16);
+        }
+    }
+    for (int i = 0; i < 32; i++) {
+        uint8_t blk[16] = {0};
+        blk[15] = (uint8_t)(i + 1);
+        apply_l(blk);
+        memcpy(&round_consts[i], blk, 16);
+    }
+}
+
+static void ensure_tables(void)
+{
+    pthread_once(&tables_once, build_tables);
+}
+
+static inline void xor_into(kuz_block *x, const kuz_block *y)
+{
+    x->w[0] ^= y->w[0];
+    x->w[1] ^= y->w[1];
+}
+
+static inline kuz_block table_pass(const kuz_block table[16][256], const kuz_block *x)
+{
+    uint8_t b[16];
+    memcpy(b, x, 16);
+    kuz_block r = table[0][b[0]];
+    for (int j = 1; j < 16; j++)
+        xor_into(&r, &table[j][b[j]]);
+    return r;
+}
+
+static inline void substitute(kuz_block *x, const uint8_t box[256])
+{
+    uint8_t b[16];
+    memcpy(b, x, 16);
+    for (int j = 0; j < 16; j++)
+        b[j] = box[b[j]];
+    memcpy(x, b, 16);
+}
+
+/* L^-1 through the tables: S first, then the combined L^-1 S^-1 pass. */
+static kuz_block linear_inverse(kuz_block x)
+{
+    substitute(&x, kPi);
+    return table_pass(ils_table, &x);
+}
+
+void zv_crypt_kuz_expand_plain(const uint8_t *key, uint8_t round_keys[10][16])
+{
+    ensure_tables();
+    kuz_block a, b;
+    memcpy(&a, key, 16);
+    memcpy(&b, key + 16, 16);
+    memcpy(round_keys[0], &a, 16);
+    memcpy(round_keys[1], &b, 16);
+    for (int pair = 0; pair < 4; pair++) {
+        for (int step = 0; step < 8; step++) {
+            kuz_block t = a;
+            xor_into(&t, &round_consts[8 * pair + step]);
+            t = table_pass(ls_table, &t);
+            xor_into(&t, &b);
+            b = a;
+            a = t;
+        }
+        memcpy(round_keys[2 + 2 * pair], &a, 16);
+        memcpy(round_keys[3 + 2 * pair], &b, 16);
+    }
+    zv_crypt_wipe(&a, sizeof a);
+    zv_crypt_wipe(&b, sizeof b);
+}
+
+void zv_crypt_kuz_encrypt_plain(const uint8_t round_keys[10][16], const uint8_t *in, uint8_t *out)
+{
+    kuz_block x, k;
+    memcpy(&x, in, 16);
+    for (int i = 0; i < 9; i++) {
+        memcpy(&k, round_keys[i], 16);
+        xor_into(&x, &k);
+        x = table_pass(ls_table, &x);
+    }
+    memcpy(&k, round_keys[9], 16);
+    xor_into(&x, &k);
+    memcpy(out, &x, 16);
+}
+
+/* Masked schedule: k[i] = K_{i+1} ^ m[i]; d[i] = L^-1(K_{i+2}) ^ md[i]. The
+ * masks m and md are adjacent so one draw refreshes them all. */
+typedef struct kuz_schedule {
+    kuz_block k[10];
+    kuz_block d[8];
+    kuz_block m[10];
+    kuz_block md[8];
+    kuz_block scratch;
+} kuz_schedule;
+
+#define KUZ_MASK_BYTES (sizeof(kuz_block) * 18)
+
+static void kuz_encrypt(const zv_crypt_cipher *c, const uint8_t *in, uint8_t *out)
+{
+    const kuz_schedule *s = c->schedule;
+    kuz_block x;
+    memcpy(&x, in, 16);
+    for (int i = 0; i < 9; i++) {
+        xor_into(&x, &s->k[i]);
+        xor_into(&x, &s->m[i]);
+        x = table_pass(ls_table, &x);
+    }
+    xor_into(&x, &s->k[9]);
+    xor_into(&x, &s->m[9]);
+    memcpy(out, &x, 16);
+}
+
+static void kuz_decrypt(const zv_crypt_cipher *c, const uint8_t *in, uint8_t *out)
+{
+    const kuz_schedule *s = c->schedule;
+    kuz_block x;
+    memcpy(&x, in, 16);
+    xor_into(&x, &s->k[9]);
+    xor_into(&x, &s->m[9]);
+    x = linear_inverse(x);
+    for (int i = 7; i >= 0; i--) {
+        x = table_pass(ils_table, &x);
+        xor_into(&x, &s->d[i]);
+        xor_into(&x, &s->md[i]);
+    }
+    substitute(&x, pi_inv);
+    xor_into(&x, &s->k[0]);
+    xor_into(&x, &s->m[0]);
+    memcpy(out, &x, 16);
+}
+
+static zv_crypt_status kuz_set_key(zv_crypt_cipher *c, const uint8_t *key)
+{
+    kuz_schedule *s = c->schedule;
+    if (c->rekey_count % 8 == 0) {
+        uint8_t fresh[KUZ_MASK_BYTES];
+        zv_crypt_status st = zv_crypt_random(c->ctx, fresh, sizeof fresh);
+        if (st != ZV_CRYPT_OK) {
+            zv_crypt_wipe(fresh, sizeof fresh);
+            return st;
+        }
+        memcpy(s->m, fresh, sizeof fresh);
+        zv_crypt_wipe(fresh, sizeof fresh);
+    }
+
+    /* The halves stay masked: a with ma, b with mb; each Feistel step swaps
+     * which mask goes with which half, and after eight steps they are back. */
+    kuz_block a, b, t;
+    kuz_block ma = s->m[0], mb = s->m[1];
+    memcpy(&a, key, 16);
+    xor_into(&a, &ma);
+    memcpy(&b, key + 16, 16);
+    xor_into(&b, &mb);
+    s->k[0] = a;
+    s->k[1] = b;
+    for (int pair = 0; pair < 4; pair++) {
+        for (int step = 0; step < 8; step++) {
+            t = a;
+            xor_into(&t, &ma);
+            xor_into(&t, &round_consts[8 * pair + step]);
+            t = table_pass(ls_table, &t);
+            xor_into(&t, &b); /* masked with mb */
+            b = a;
+            a = t;
+            kuz_block swap = ma;
+            ma = mb;
+            mb = swap;
+        }
+        kuz_block *ka = &s->k[2 + 2 * pair], *kb = &s->k[3 + 2 * pair];
+        *ka = a;
+        xor_into(ka, &ma);
+        xor_into(ka, &s->m[2 + 2 * pair]);
+        *kb = b;
+        xor_into(kb, &mb);
+        xor_into(kb, &s->m[3 + 2 * pair]);
+    }
+    /* L^-1 is linear: L^-1(K) = L^-1(K ^ M) ^ L^-1(M), no key in the clear. */
+    for (int i = 0; i < 8; i++) {
+        kuz_block lk = linear_inverse(s->k[i + 1]);
+        kuz_block lm = linear_inverse(s->m[i + 1]);
+        xor_into(&lk, &lm);
+        xor_into(&lk, &s->md[i]);
+        s->d[i] = lk;
+    }
+    zv_crypt_wipe(&a, sizeof a);
+    zv_crypt_wipe(&b, sizeof b);
+    zv_crypt_wipe(&t, sizeof t);
+    return ZV_CRYPT_OK;
+}
+
+static void kuz_wipe_key(zv_crypt_cipher *c)
+{
+    zv_crypt_wipe(c->schedule, sizeof(kuz_schedule));
+}
+
+zv_crypt_status zv_crypt_kuz_bind(zv_crypt_cipher *c)
+{
+    ensure_tables();
+    c->schedule = zv_crypt_mem_alloc(c->ctx, sizeof(kuz_schedule));
+    if (c->schedule == NULL)
+        return ZV_CRYPT_E_NO_MEMORY;
+    memset(c->schedule, 0, sizeof(kuz_schedule));
+    c->schedule_size = sizeof(kuz_schedule);
+    c->encrypt_block = kuz_encrypt;
+    c->decrypt_block = kuz_decrypt;
+    c->set_key = kuz_set_key;
+    c->wipe_key = kuz_wipe_key;
+    c->n = 16;
+    return ZV_CRYPT_OK;
+}

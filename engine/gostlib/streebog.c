@@ -1,0 +1,252 @@
+/* GOST R 34.11-2012 (Streebog). Numbers are eight 64-bit words, least
+ * significant first; input byte 0 is the least significant byte, so the
+ * standard's examples read in reverse byte order come out as published. */
+#include <pthread.h>
+#include <string.h>
+
+#include "engine/gostlib/ctx_internal.h"
+#include "engine/gostlib/hash_internal.h"
+
+static const uint8_t streebog_pi[256] = {
+    0xfc, 0xee, 0xdd, 0x11, 0xcf, 0x6e, 0x31, 0x16, 0xfb, 0xc4, 0xfa, 0xda, 0x23, 0xc5, 0x04, 0x4d,
+    0xe9, 0x77, 0xf0, 0xdb, 0x93, 0x2e, 0x99, 0xba, 0x17, 0x36, 0xf1, 0xbb, 0x14, 0xcd, 0x5f, 0xc1,
+    0xf9, 0x18, 0x65, 0x5a, 0xe2, 0x5c, 0xef, 0x21, 0x81, 0x1c, 0x3c, 0x42, 0x8b, 0x01, 0x8e, 0x4f,
+    0x05, 0x84, 0x02, 0xae, 0xe3, 0x6a, 0x8f, 0xa0, 0x06, 0x0b, 0xed, 0x98, 0x7f, 0xd4, 0xd3, 0x1f,
+    0xeb, 0x34, 0x2c, 0x51, 0xea, 0xc8, 0x48, 0xab, 0xf2, 0x2a, 0x68, 0xa2, 0xfd, 0x3a, 0xce, 0xcc,
+    0xb5, 0x70, 0x0e, 0x56, 0x08, 0x0c, 0x76, 0x12, 0xbf, 0x72, 0x13, 0x47, 0x9c, 0xb7, 0x5d, 0x87,
+    0x15, 0xa1, 0x96, 0x29, 0x10, 0x7b, 0x9a, 0xc7, 0xf3, 0x91, 0x78, 0x6f, 0x9d, 0x9e, 0xb2, 0xb1,
+    0x32, 0x75, 0x19, 0x3d, 0xff, 0x35, 0x8a, 0x7e, 0x6d, 0x54, 0xc6, 0x80, 0xc3, 0xbd, 0x0d, 0x57,
+    0xdf, 0xf5, 0x24, 0xa9, 0x3e, 0xa8, 0x43, 0xc9, 0xd7, 0x79, 0xd6, 0xf6, 0x7c, 0x22, 0xb9, 0x03,
+    0xe0, 0x0f, 0xec, 0xde, 0x7a, 0x94, 0xb0, 0xbc, 0xdc, 0xe8, 0x28, 0x50, 0x4e, 0x33, 0x0a, 0x4a,
+    0xa7, 0x97, 0x60, 0x73, 0x1e, 0x00, 0x62, 0x44, 0x1a, 0xb8, 0x38, 0x82, 0x64, 0x9f, 0x26, 0x41,
+    0xad, 0x45, 0x46, 0x92, 0x27, 0x5e, 0x55, 0x2f, 0x8c, 0xa3, 0xa5, 0x7d, 0x69, 0xd5, 0x95, 0x3b,
+    0x07, 0x58, 0xb3, 0x40, 0x86, 0xac, 0x1d, 0xf7, 0x30, 0x37, 0x6b, 0xe4, 0x88, 0xd9, 0xe7, 0x89,
+    0xe1, 0x1b, 0x83, 0x49, 0x4c, 0x3f, 0xf8, 0xfe, 0x8d, 0x53, 0xaa, 0x90, 0xca, 0xd8, 0x85, 0x61,
+    0x20, 0x71, 0x67, 0xa4, 0x2d, 0x2b, 0x09, 0x5b, 0xcb, 0x9b, 0x25, 0xd0, 0xbe, 0xe5, 0x6c, 0x52,
+    0x59, 0xa6, 0x74, 0xd2, 0xe6, 0xf4, 0xb4, 0xc0, 0xd1, 0x66, 0xaf, 0xc2, 0x39, 0x4b, 0x63, 0xb6,
+};
+
+/* Iteration constants C_1..C_12, least significant word first. */
+static const uint64_t streebog_c[12][8] = {
+    {0xdd806559f2a64507ull, 0x05767436cc744d23ull, 0xa2422a08a460d315ull, 0x4b7ce09192676901ull,
+     0x714eb88d7585c4fcull, 0x2f6a76432e45d016ull, 0xebcb2f81c0657c1full, 0xb1085bda1ecadae9ull},
+    {0xe679047021b19bb7ull, 0x55dda21bd7cbcd56ull, 0x5cb561c2db0aa7caull, 0x9ab5176b12d69958ull,
+     0x61d55e0f16b50131ull, 0xf3feea720a232b98ull, 0x4fe39d460f70b5d7ull, 0x6fa3b58aa99d2f1aull},
+    {0x991e96f50aba0ab2ull, 0xc2b6f443867adb31ull, 0xc1c93a376062db09ull, 0xd3e20fe490359eb1ull,
+     0xf2ea7514b1297b7bull, 0x06f15e5f529c1f8bull, 0x0a39fc286a3d8435ull, 0xf574dcac2bce2fc7ull},
+    {0x220cbebc84e3d12eull, 0x3453eaa193e837f1ull, 0xd8b71333935203beull, 0xa9d72c82ed03d675ull,
+     0x9d721cad685e353full, 0x488e857e335c3c7dull, 0xf948e1a05d71e4ddull, 0xef1fdfb3e81566d2ull},
+    {0x601758fd7c6cfe57ull, 0x7a56a27ea9ea63f5ull, 0xdfff00b723271a16ull, 0xbfcd1747253af5a3ull,
+     0x359e35d7800fffbdull, 0x7f151c1f1686104aull, 0x9a3f410c6ca92363ull, 0x4bea6bacad474799ull},
+    {0xfa68407a46647d6eull, 0xbf71c57236904f35ull, 0x0af21f66c2bec6b6ull, 0xcffaa6b71c9ab7b4ull,
+     0x187f9ab49af08ec6ull, 0x2d66c4f95142a46cull, 0x6fa4c33b7a3039c0ull, 0xae4faeae1d3ad3d9ull},
+    {0x8886564d3a14d493ull, 0x3517454ca23c4af3ull, 0x06476983284a0504ull, 0x0992abc52d822c37ull,
+     0xd3473e33197a93c9ull, 0x399ec6c7e6bf87c9ull, 0x51ac86febf240954ull, 0xf4c70e16eeaac5ecull},
+    {0xa47f0dd4bf02e71eull, 0x36acc2355951a8d9ull, 0x69d18d2bd1a5c42full, 0xf4892bcb929b0690ull,
+     0x89b4443b4ddbc49aull, 0x4eb7f8719c36de1eull, 0x03e7aa020c6e4141ull, 0x9b1f5b424d93c9a7ull},
+    {0x7261445183235adbull, 0x0e38dc92cb1f2a60ull, 0x7b2b8a9aa6079c54ull, 0x800a440bdbb2ceb1ull,
+     0x3cd955b7e00d0984ull, 0x3a7d3a1b25894224ull, 0x944c9ad8ec165fdeull, 0x378f5a541631229bull},
+    {0x74b4c7fb98459cedull, 0x3698fad1153bb6c3ull, 0x7a1e6c303b7652f4ull, 0x9fe76702af69334bull,
+     0x1fffe18a1b336103ull, 0x8941e71cff8a78dbull, 0x382ae548b2e4f3f3ull, 0xabbedea680056f52ull},
+    {0x6bcaa4cd81f32d1bull, 0xdea2594ac06fd85dull, 0xefbacd1d7d476e98ull, 0x8a1d71efea48b9caull,
+     0x2001802114846679ull, 0xd8fa6bbbebab0761ull, 0x3002c6cd635afe94ull, 0x7bcd9ed0efc889fbull},
+    {0x48bc924af11bd720ull, 0xfaf417d5d9b21b99ull, 0xe71da4aa88e12852ull, 0x5d80ef9d1891cc86ull,
+     0xf82012d430219f9bull, 0xcda43c32bcdf1d77ull, 0xd21380b00449b17aull, 0x378ee767f11631baull},
+};
+
+
+/* Rows of the linear map l; row 0 belongs to the most significant bit. */
+static const uint64_t streebog_a[64] = {
+    0x8e20faa72ba0b470ull, 0x47107ddd9b505a38ull, 0xad08b0e0c3282d1cull, 0xd8045870ef14980eull,
+    0x6c022c38f90a4c07ull, 0x3601161cf205268dull, 0x1b8e0b0e798c13c8ull, 0x83478b07b2468764ull,
+    0xa011d380818e8f40ull, 0x5086e740ce47c920ull, 0x2843fd2067adea10ull, 0x14aff010bdd87508ull,
+    0x0ad97808d06cb404ull, 0x05e23c0468365a02ull, 0x8c711e02341b2d01ull, 0x46b60f011a83988eull,
+    0x90dab52a387ae76full, 0x486dd4151c3dfdb9ull, 0x24b86a840e90f0d2ull, 0x125c354207487869ull,
+    0x092e94218d243cbaull, 0x8a174a9ec8121e5dull, 0x4585254f64090fa0ull, 0xaccc9ca9328a8950ull,
+    0x9d4df05d5f661451ull, 0xc0a878a0a1330aa6ull, 0x60543c50de970553ull, 0x302a1e286fc58ca7ull,
+    0x18150f14b9ec46ddull, 0x0c84890ad27623e0ull, 0x0642ca05693b9f70ull, 0x0321658cba93c138ull,
+    0x86275df09ce8aaa8ull, 0x439da0784e745554ull, 0xafc0503c273aa42aull, 0xd960281e9d1d5215ull,
+    0xe230140fc0802984ull, 0x71180a8960409a42ull, 0xb60c05ca30204d21ull, 0x5b068c651810a89eull,
+    0x456c34887a3805b9ull, 0xac361a443d1c8cd2ull, 0x561b0d22900e4669ull, 0x2b838811480723baull,
+    0x9bcf4486248d9f5dull, 0xc3e9224312c8c1a0ull, 0xeffa11af0964ee50ull, 0xf97d86d98a327728ull,
+    0xe4fa2054a80b329cull, 0x727d102a548b194eull, 0x39b008152acb8227ull, 0x9258048415eb419dull,
+    0x492c024284fbaec0ull, 0xaa16012142f35760ull, 0x550b8e9e21f7a530ull, 0xa48b474f9ef5dc18ull,
+    0x70a6a56e2440598eull, 0x3853dc371220a247ull, 0x1ca76e95091051adull, 0x0edd37c48a08a6d8ull,
+    0x07e095624504536cull, 0x8d70c431ac02a736ull, 0xc83862965601dd1bull, 0x641c314b2b8ee083ull,
+};
+
+/* LPS as table lookups: lps_table[k][x] is l applied to pi(x) at byte row k. */
+static uint64_t lps_table[8][256];
+static pthread_once_t lps_once = PTHREAD_ONCE_INIT;
+
+static void build_lps_table(void)
+{
+    for (int k = 0; k < 8; k++) {
+        for (int x = 0; x < 256; x++) {
+            uint8_t s = streebog_pi[x];
+            uint64_t v = 0;
+            for (int b = 0; b < 8; b++) {
+                if (s & (1u << b))
+                    v ^= streebog_a[63 - 8 * k - b];
+            }
+            lps_table[k][x] = v;
+        }
+    }
+}
+
+static void lps(uint64_t out[8], const uint64_t in[8])
+{
+    for (int i = 0; i < 8; i++) {
+        unsigned shift = 8u * (unsigned)i;
+        out[i] = lps_table[0][(in[0] >> shift) & 0xff] ^ lps_table[1][(in[1] >> shift) & 0xff] ^
+                 lps_table[2][(in[2] >> shift) & 0xff] ^ lps_table[3][(in[3] >> shift) & 0xff] ^
+                 lps_table[4][(in[4] >> shift) & 0xff] ^ lps_table[5][(in[5] >> shift) & 0xff] ^
+                 lps_table[6][(in[6] >> shift) & 0xff] ^ lps_table[7][(in[7] >> shift) & 0xff];
+    }
+}
+
+static void xor512(uint64_t out[8], const uint64_t a[8], const uint64_t b[8])
+{
+    for (int i = 0; i < 8; i++)
+        out[i] = a[i] ^ b[i];
+}
+
+static void add512(uint64_t acc[8], const uint64_t b[8])
+{
+    uint64_t carry = 0;
+    for (int i = 0; i < 8; i++) {
+        uint64_t sum = acc[i] + b[i];
+        uint64_t c1 = sum < acc[i];
+        uint64_t total = sum + carry;
+        carry = c1 | (total < sum);
+        acc[i] = total;
+    }
+}
+
+static void add512_small(uint64_t acc[8], uint64_t value)
+{
+    for (int i = 0; i < 8 && value != 0; i++) {
+        uint64_t sum = acc[i] + value;
+        value = sum < acc[i];
+        acc[i] = sum;
+    }
+}
+
+static void load_block(uint64_t m[8], const uint8_t *bytes)
+{
+    for (int i = 0; i < 8; i++) {
+        uint64_t w = 0;
+        for (int j = 7; j >= 0; j--)
+            w = (w << 8) | bytes[8 * i + j];
+        m[i] = w;
+    }
+}
+
+/* h = g_N(h, m) */
+static void compress(uint64_t h[8], const uint64_t n[8], const uint64_t m[8])
+{
+    uint64_t k[8], t[8], tmp[8];
+
+    xor512(tmp, h, n);
+    lps(k, tmp);
+    memcpy(t, m, sizeof(t));
+    for (int i = 0; i < 12; i++) {
+        xor512(tmp, k, t);
+        lps(t, tmp);
+        xor512(tmp, k, streebog_c[i]);
+        lps(k, tmp);
+    }
+    for (int i = 0; i < 8; i++)
+        h[i] ^= t[i] ^ k[i] ^ m[i];
+    zv_crypt_wipe(k, sizeof(k));
+    zv_crypt_wipe(t, sizeof(t));
+    zv_crypt_wipe(tmp, sizeof(tmp));
+}
+
+static void process_block(zv_crypt_streebog_state *s, const uint8_t *block)
+{
+    uint64_t m[8];
+
+    load_block(m, block);
+    compress(s->h, s->n, m);
+    add512_small(s->n, 512);
+    add512(s->sigma, m);
+    zv_crypt_wipe(m, sizeof(m));
+}
+
+static void reset(zv_crypt_streebog_state *s, bool is512)
+{
+    pthread_once(&lps_once, build_lps_table);
+    memset(s, 0, sizeof(*s));
+    s->is512 = is512;
+    if (!is512)
+        memset(s->h, 0x01, sizeof(s->h));
+}
+
+void zv_crypt_streebog256_reset(void *state)
+{
+    reset(state, false);
+}
+
+void zv_crypt_streebog512_reset(void *state)
+{
+    reset(state, true);
+}
+
+void zv_crypt_streebog_update(void *state, const uint8_t *data, size_t len)
+{
+    zv_crypt_streebog_state *s = state;
+
+    if (s->buffered > 0) {
+        size_t take = 64 - s->buffered;
+        if (take > len)
+            take = len;
+        memcpy(s->buffer + s->buffered, data, take);
+        s->buffered += take;
+        data += take;
+        len -= take;
+        if (s->buffered < 64)
+            return;
+        process_block(s, s->buffer);
+        s->buffered = 0;
+    }
+    for (; len >= 64; data += 64, len -= 64)
+        process_block(s, data);
+    memcpy(s->buffer, data, len);
+    s->buffered = len;
+}
+
+/* The output size comes from the kind's function, not the state's flag, so a
+ * final on a zeroed state still writes the whole digest. */
+static void final(zv_crypt_streebog_state *s, bool is512, uint8_t *out)
+{
+    static const uint64_t zero[8];
+    uint64_t m[8];
+
+    memset(s->buffer + s->buffered, 0, 64 - s->buffered);
+    s->buffer[s->buffered] = 0x01;
+    load_block(m, s->buffer);
+    compress(s->h, s->n, m);
+    add512_small(s->n, 8u * (uint64_t)s->buffered);
+    add512(s->sigma, m);
+    compress(s->h, zero, s->n);
+    compress(s->h, zero, s->sigma);
+
+    int first = is512 ? 0 : 4;
+    for (int i = first; i < 8; i++) {
+        for (int j = 0; j < 8; j++)
+            *out++ = (uint8_t)(s->h[i] >> (8 * j));
+    }
+    zv_crypt_wipe(m, sizeof(m));
+    zv_crypt_wipe(s, sizeof(*s));
+}
+
+void zv_crypt_streebog256_final(void *state, uint8_t *out)
+{
+    final(state, false, out);
+}
+
+void zv_crypt_streebog512_final(void *state, uint8_t *out)
+{
+    final(state, true, out);
+}
