@@ -126,13 +126,13 @@ CK_FUNCTION_LIST makeFunctionList() {
     list.C_Decrypt = unsupported;
     list.C_DecryptUpdate = unsupported;
     list.C_DecryptFinal = unsupported;
-    list.C_DigestInit = unsupported;
-    list.C_Digest = unsupported;
+    list.C_DigestInit = C_DigestInit;
+    list.C_Digest = C_Digest;
     list.C_DigestUpdate = unsupported;
     list.C_DigestKey = unsupported;
     list.C_DigestFinal = unsupported;
-    list.C_SignInit = unsupported;
-    list.C_Sign = unsupported;
+    list.C_SignInit = C_SignInit;
+    list.C_Sign = C_Sign;
     list.C_SignUpdate = unsupported;
     list.C_SignFinal = unsupported;
     list.C_SignRecoverInit = unsupported;
@@ -151,7 +151,7 @@ CK_FUNCTION_LIST makeFunctionList() {
     list.C_GenerateKeyPair = unsupported;
     list.C_WrapKey = unsupported;
     list.C_UnwrapKey = unsupported;
-    list.C_DeriveKey = unsupported;
+    list.C_DeriveKey = C_DeriveKey;
     list.C_SeedRandom = unsupported;
     list.C_GenerateRandom = C_GenerateRandom;
     list.C_GetFunctionStatus = unsupported;

@@ -1,6 +1,8 @@
-// Mechanisms the module offers. None yet: the GOST mechanisms of the engine
-// are added here, and C_GetMechanismList/Info answer from this table.
+// Mechanisms the module offers: the GOST mechanisms of the engine, on tokens
+// whose file enables them. C_GetMechanismList/Info answer from this table.
 #pragma once
+
+#include "platform/softtoken/token_data.h"
 
 #include <p11-kit/pkcs11.h>
 
@@ -13,6 +15,6 @@ struct Mechanism {
     CK_MECHANISM_INFO info;
 };
 
-const std::vector<Mechanism>& supportedMechanisms();
+const std::vector<Mechanism>& supportedMechanisms(const TokenData& token);
 
 }  // namespace zvst

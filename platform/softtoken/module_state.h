@@ -51,6 +51,13 @@ struct Slot {
     std::map<CK_OBJECT_HANDLE, SessionObject> sessionObjects;
 };
 
+// A digest or signature started by its Init call and ended by the one-part call.
+struct ActiveOperation {
+    bool active = false;
+    CK_MECHANISM_TYPE mechanism = 0;
+    CK_OBJECT_HANDLE key = 0;
+};
+
 struct Session {
     CK_SLOT_ID slot = 0;
     bool readWrite = false;
@@ -58,6 +65,8 @@ struct Session {
     bool findActive = false;
     std::vector<CK_OBJECT_HANDLE> found;
     std::size_t findPos = 0;
+    ActiveOperation digest;
+    ActiveOperation sign;
 };
 
 // An object reached through a handle.
@@ -108,6 +117,10 @@ struct Module {
     // Runs a change of the token under the folder lock on fresh data and
     // writes the file when `change` reports it modified the token.
     CK_RV changeToken(Slot& slot, const std::function<CK_RV(TokenData&, bool& modified)>& change);
+
+    // Stores a new object, on the token or as a session object of `handle`.
+    CK_RV addObject(CK_SESSION_HANDLE handle, const Session& session, Slot& slot, AttrMap&& created,
+                    CK_OBJECT_HANDLE& object);
 
     // Gives handles to new token objects and drops those of vanished ones.
     void syncHandles(Slot& slot);

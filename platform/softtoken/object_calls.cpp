@@ -50,6 +50,30 @@ CK_RV readAttribute(const AttrMap& object, CK_ATTRIBUTE& attr) {
 
 }  // namespace
 
+CK_RV Module::addObject(CK_SESSION_HANDLE handle, const Session& session, Slot& slot, AttrMap&& created,
+                        CK_OBJECT_HANDLE& object) {
+    const bool onToken = getBool(created, CKA_TOKEN, false);
+    if (onToken && !session.readWrite) return CKR_SESSION_READ_ONLY;
+    if (pinChangePending(slot)) return CKR_PIN_EXPIRED;
+    if (getBool(created, CKA_PRIVATE, false) && slot.login != Login::User) return CKR_USER_NOT_LOGGED_IN;
+    if (!onToken) {
+        const CK_OBJECT_HANDLE newHandle = this->newHandle();
+        slot.sessionObjects[newHandle] = SessionObject{handle, std::move(created)};
+        object = newHandle;
+        return CKR_OK;
+    }
+    std::uint64_t uid = 0;
+    const CK_RV rv = changeToken(slot, [&](TokenData& token, bool& modified) -> CK_RV {
+        if (token.usedMemory() + objectSize(created) > token.totalMemory) return CKR_DEVICE_MEMORY;
+        uid = token.nextUid++;
+        token.objects.push_back(StoredObject{uid, std::move(created)});
+        modified = true;
+        return CKR_OK;
+    });
+    if (rv == CKR_OK) object = slot.handleByUid.at(uid);
+    return rv;
+}
+
 extern "C" {
 
 ZVST_EXPORT CK_RV C_CreateObject(CK_SESSION_HANDLE handle, CK_ATTRIBUTE_PTR attrs, CK_ULONG count,
@@ -58,26 +82,7 @@ ZVST_EXPORT CK_RV C_CreateObject(CK_SESSION_HANDLE handle, CK_ATTRIBUTE_PTR attr
         if (!object) return CKR_ARGUMENTS_BAD;
         AttrMap created;
         if (const CK_RV rv = buildObject(attrs, count, created); rv != CKR_OK) return rv;
-        const bool onToken = getBool(created, CKA_TOKEN, false);
-        if (onToken && !session.readWrite) return CKR_SESSION_READ_ONLY;
-        if (pinChangePending(slot)) return CKR_PIN_EXPIRED;
-        if (getBool(created, CKA_PRIVATE, false) && slot.login != Login::User) return CKR_USER_NOT_LOGGED_IN;
-        if (!onToken) {
-            const CK_OBJECT_HANDLE newHandle = mod.newHandle();
-            slot.sessionObjects[newHandle] = SessionObject{handle, std::move(created)};
-            *object = newHandle;
-            return CKR_OK;
-        }
-        std::uint64_t uid = 0;
-        const CK_RV rv = mod.changeToken(slot, [&](TokenData& token, bool& modified) -> CK_RV {
-            if (token.usedMemory() + objectSize(created) > token.totalMemory) return CKR_DEVICE_MEMORY;
-            uid = token.nextUid++;
-            token.objects.push_back(StoredObject{uid, std::move(created)});
-            modified = true;
-            return CKR_OK;
-        });
-        if (rv == CKR_OK) *object = slot.handleByUid.at(uid);
-        return rv;
+        return mod.addObject(handle, session, slot, std::move(created), *object);
     });
 }
 

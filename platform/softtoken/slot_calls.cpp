@@ -7,13 +7,6 @@
 
 using namespace zvst;
 
-namespace zvst {
-const std::vector<Mechanism>& supportedMechanisms() {
-    static const std::vector<Mechanism> mechanisms;
-    return mechanisms;
-}
-}  // namespace zvst
-
 namespace {
 
 // How often a blocked C_WaitForSlotEvent looks at the state folder.
@@ -146,7 +139,7 @@ ZVST_EXPORT CK_RV C_GetMechanismList(CK_SLOT_ID slotId, CK_MECHANISM_TYPE_PTR li
         if (!slot) return CKR_SLOT_ID_INVALID;
         mod.refreshSlot(*slot);
         if (!slot->present) return CKR_TOKEN_NOT_PRESENT;
-        const std::vector<Mechanism>& mechanisms = supportedMechanisms();
+        const std::vector<Mechanism>& mechanisms = supportedMechanisms(*slot->token);
         if (list && *count < mechanisms.size()) {
             *count = mechanisms.size();
             return CKR_BUFFER_TOO_SMALL;
@@ -165,7 +158,7 @@ ZVST_EXPORT CK_RV C_GetMechanismInfo(CK_SLOT_ID slotId, CK_MECHANISM_TYPE type, 
         if (!slot) return CKR_SLOT_ID_INVALID;
         mod.refreshSlot(*slot);
         if (!slot->present) return CKR_TOKEN_NOT_PRESENT;
-        for (const Mechanism& mechanism : supportedMechanisms()) {
+        for (const Mechanism& mechanism : supportedMechanisms(*slot->token)) {
             if (mechanism.type == type) {
                 *info = mechanism.info;
                 return CKR_OK;

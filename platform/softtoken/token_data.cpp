@@ -89,6 +89,7 @@ TokenData tokenFromJson(const nlohmann::json& json) {
     token.userPinChanger = json.value("userPinChanger", token.userPinChanger);
     token.pinExpirySupported = json.value("pinExpirySupported", false);
     token.userPinChangePending = json.value("userPinChangePending", false);
+    token.gostMechanisms = json.value("gostMechanisms", false);
     token.user = pinFromJson(json.at("userPin"));
     token.admin = pinFromJson(json.at("adminPin"));
     for (const nlohmann::json& object : json.value("objects", nlohmann::json::array())) {
@@ -127,6 +128,7 @@ nlohmann::json tokenToJson(const TokenData& token) {
             {"userPinChanger", token.userPinChanger},
             {"pinExpirySupported", token.pinExpirySupported},
             {"userPinChangePending", token.userPinChangePending},
+            {"gostMechanisms", token.gostMechanisms},
             {"userPin", pinToJson(token.user)},
             {"adminPin", pinToJson(token.admin)},
             {"nextUid", token.nextUid},

@@ -40,6 +40,8 @@ struct TokenData {
     std::uint64_t userPinChanger = 3;
     bool pinExpirySupported = false;
     bool userPinChangePending = false;
+    // Whether the token computes GOST digests, signatures and key agreement.
+    bool gostMechanisms = false;
 
     PinState user;
     PinState admin;

@@ -114,6 +114,32 @@ private:
     fs::path folder_;
 };
 
+// A stand-in dpkg that has `packages`, on PATH for the life of the object:
+// alone, or first in front of the PATH the process had.
+class StubDpkg {
+public:
+    explicit StubDpkg(const std::string& packages, bool keepPath = false) {
+        char folder[] = "/tmp/zv-stub-dpkg.XXXXXX";
+        bin_ = ::mkdtemp(folder);
+        fs::create_symlink(fs::path(ZV_PROBE_STUBS) / "package-query", bin_ / "dpkg");
+        savedPath_ = ::getenv("PATH");
+        const std::string path = keepPath ? bin_.string() + ":" + savedPath_ : bin_.string();
+        ::setenv("PATH", path.c_str(), 1);
+        ::setenv("ZV_STUB_LOG", (bin_ / "calls.log").c_str(), 1);
+        ::setenv("ZV_STUB_DPKG", packages.c_str(), 1);
+    }
+    ~StubDpkg() {
+        ::setenv("PATH", savedPath_.c_str(), 1);
+        fs::remove_all(bin_);
+    }
+    StubDpkg(const StubDpkg&) = delete;
+    StubDpkg& operator=(const StubDpkg&) = delete;
+
+private:
+    fs::path bin_;
+    std::string savedPath_;
+};
+
 // A token store that knows serial numbers only.
 class SerialTable : public Backend::StoreSerialReader {
 public:

@@ -20,28 +20,6 @@ using namespace cryptopro_test;
 const std::string kAllPackages =
     "cprocsp-rdr-pcsc-64 cprocsp-rdr-zorvana-64 cprocsp-rdr-cpfkc-64 cprocsp-rdr-cryptoki-64";
 
-// PATH holding only a stand-in dpkg that has the given packages.
-class StubDpkg {
-public:
-    explicit StubDpkg(const std::string& packages) {
-        char folder[] = "/tmp/zv-factory-test.XXXXXX";
-        bin_ = ::mkdtemp(folder);
-        fs::create_symlink(fs::path(ZV_PROBE_STUBS) / "package-query", bin_ / "dpkg");
-        savedPath_ = ::getenv("PATH");
-        ::setenv("PATH", bin_.c_str(), 1);
-        ::setenv("ZV_STUB_LOG", (bin_ / "calls.log").c_str(), 1);
-        ::setenv("ZV_STUB_DPKG", packages.c_str(), 1);
-    }
-    ~StubDpkg() {
-        ::setenv("PATH", savedPath_.c_str(), 1);
-        fs::remove_all(bin_);
-    }
-
-private:
-    fs::path bin_;
-    std::string savedPath_;
-};
-
 Backend::ProviderBundle createProviders() {
     // The PKCS#11 provider only keeps the module; it needs none to be made.
     return Backend::createProviders(nullptr, std::make_shared<SerialTable>(std::map<Backend::Types::tid_t, std::uint64_t>{}));

@@ -1,17 +1,34 @@
 #include "backend/source/providers/implementations/pkcs_provider.h"
 #include "backend/source/providers/implementations/token_public_key.h"
 
+#include "engine/engine_api.h"
+#include "pkcs11/object.h"
+#include "pkcs11/session.h"
+
+#include <memory>
+
 namespace Backend {
 
-// The GOST engine is not part of the program yet, so no session can be
-// wrapped for it: every GOST key is reported as one that cannot be described
-// and is left out of the listing. Once the engine exists this becomes:
-// wrap the session (zv_eng_new_p11_sess: the module's function list, the
-// session handle, 0 so the engine never closes it, no mutex functions), ask
-// zv_eng_new_p11_evp_pkey for the key pair with private handle 0 and this
-// object's handle, and release the engine session on every path.
-EvpPkeyHandle gostPublicKeyFromTokenObject(zorvana::pkcs11::Session&, const zorvana::pkcs11::Object&) {
-    throw PkcsProvider::Exception("unable to wrap session with zvEngine");
+namespace {
+
+struct EngineSessionFree {
+    void operator()(zv_eng_p11_sess* session) const noexcept { zv_eng_free_p11_sess(session); }
+};
+using EngineSession = std::unique_ptr<zv_eng_p11_sess, EngineSessionFree>;
+
+}  // namespace
+
+// A GOST key is described by the engine: it wraps our open session (never
+// closing it; the key keeps its own reference to the wrapper) and makes an
+// EVP_PKEY of the public key object alone.
+EvpPkeyHandle gostPublicKeyFromTokenObject(zorvana::pkcs11::Session& session, const zorvana::pkcs11::Object& object) {
+    const EngineSession engineSession(
+        zv_eng_new_p11_sess(session.getFunctions().getFunctionList(), session.getHandle(), 0, nullptr));
+    if (!engineSession) throw PkcsProvider::Exception("unable to wrap session with zvEngine");
+
+    EvpPkeyHandle key(zv_eng_new_p11_evp_pkey(engineSession.get(), 0, object.getHandle()));
+    if (!key) throw PkcsProvider::Exception("unable to wrap GOST key pair with zvEngine");
+    return key;
 }
 
 }  // namespace Backend

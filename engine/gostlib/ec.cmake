@@ -1,0 +1,18 @@
+# GOST R 34.10-2012 keys, signatures and VKO key agreement, with the
+# library's own big-number and curve arithmetic.
+add_library(zv_gostlib_ec STATIC
+  gostlib/bn.c
+  gostlib/curve_field.c
+  gostlib/curve_point.c
+  gostlib/curve_params.c
+  gostlib/ec_key.c
+  gostlib/ec_sign.c
+  gostlib/ec_vko.c)
+target_include_directories(zv_gostlib_ec PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(zv_gostlib_ec PUBLIC zv_gostlib_memory)
+# VKO hashes its shared point with the one-shot hash.
+foreach(dep zv_gostlib_hash zv_gostlib_core)
+  if(TARGET ${dep})
+    target_link_libraries(zv_gostlib_ec PUBLIC ${dep})
+  endif()
+endforeach()
