@@ -211,8 +211,9 @@ static int remove_aliases(int n)
     return ok;
 }
 
-/* Frees the first n ciphers (last to first) and the arrays. */
-static void free_ciphers(ENGINE *e, int n)
+/* Frees the first n ciphers (last to first) and the arrays and unhooks
+ * them from the engine: 1, or 0 when the engine refuses. */
+static int free_ciphers(ENGINE *e, int n)
 {
     for (int i = n - 1; i >= 0; --i)
         EVP_CIPHER_meth_free(cipher_meths[i]);
@@ -221,7 +222,7 @@ static void free_ciphers(ENGINE *e, int n)
     cipher_meths = NULL;
     cipher_nids = NULL;
     cipher_count = 0;
-    ENGINE_set_ciphers(e, NULL);
+    return ENGINE_set_ciphers(e, NULL);
 }
 
 int create_ciphers(ENGINE *e)
@@ -281,15 +282,7 @@ int destroy_ciphers(ENGINE *e)
     int ok = remove_aliases((int)CIPHER_ALIASES);
     if (cipher_nids != NULL && !remove_cipher_names(cipher_count))
         ok = 0;
-    const int made = cipher_count;
-    for (int i = made - 1; i >= 0; --i)
-        EVP_CIPHER_meth_free(cipher_meths[i]);
-    OPENSSL_free(cipher_meths);
-    OPENSSL_free(cipher_nids);
-    cipher_meths = NULL;
-    cipher_nids = NULL;
-    cipher_count = 0;
-    if (!ENGINE_set_ciphers(e, NULL))
+    if (!free_ciphers(e, cipher_count))
         ok = 0;
     return ok;
 }

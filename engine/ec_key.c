@@ -138,10 +138,11 @@ fail:
     return 0;
 }
 
-zv_eng_ec_key zv_eng_ec_key_new(EC_KEY *key, int nid, int paramset_nid)
+zv_eng_ec_key zv_eng_ec_key_new_with_ops(const zv_eng_ec_key_ops *ops, EC_KEY *key, int nid,
+                                         int paramset_nid)
 {
-    zv_eng_ec_key object = zv_eng_ec_key_null();
-    if (object.ops == NULL)
+    zv_eng_ec_key object = {ops, NULL};
+    if (ops == NULL)
         return object;
     object.rec = OPENSSL_zalloc(sizeof(*object.rec));
     if (object.rec == NULL) {
@@ -153,6 +154,11 @@ zv_eng_ec_key zv_eng_ec_key_new(EC_KEY *key, int nid, int paramset_nid)
         object.rec = NULL;
     }
     return object;
+}
+
+zv_eng_ec_key zv_eng_ec_key_new(EC_KEY *key, int nid, int paramset_nid)
+{
+    return zv_eng_ec_key_new_with_ops(zv_eng_ec_key_get_ops(), key, nid, paramset_nid);
 }
 
 void zv_eng_ec_key_detach(const zv_eng_ec_key *self)

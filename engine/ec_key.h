@@ -97,6 +97,10 @@ int zv_eng_ec_keygen(EC_KEY *key);
  * sets the key's group and attaches object (with its own table). 1 or 0;
  * on failure nothing stays made. */
 int zv_eng_ec_key_init(zv_eng_ec_key *object, EC_KEY *key, int nid, int paramset_nid);
+/* An object of the class with table ops and a base-sized record, set up
+ * by zv_eng_ec_key_init; a NULL record on failure. */
+zv_eng_ec_key zv_eng_ec_key_new_with_ops(const zv_eng_ec_key_ops *ops, EC_KEY *key, int nid,
+                                         int paramset_nid);
 /* A base object (no caller in the program). */
 zv_eng_ec_key zv_eng_ec_key_new(EC_KEY *key, int nid, int paramset_nid);
 /* Re-attaches the empty object to the key and frees the library key; the

@@ -10,6 +10,8 @@
 #include "engine/crypt_holder.h"
 #include "engine/engine_errors.h"
 #include "engine/engine_objects.h"
+#include "engine/orig/gost_asn1.h"
+#include "engine/util/lookups.h"
 
 zv_eng_crypter zv_eng_crypter_null(void)
 {
@@ -27,6 +29,83 @@ int zv_eng_crypter_set_sequence(ASN1_TYPE *type, const unsigned char *der, int d
     }
     ASN1_TYPE_set(type, V_ASN1_SEQUENCE, seq);
     return 1;
+}
+
+int zv_eng_crypter_may_read_params(const zv_eng_crypter *self, const ASN1_TYPE *type)
+{
+    if (ASN1_TYPE_get(type) != V_ASN1_SEQUENCE) {
+        ZV_ENG_RAISE(ERR_R_PASSED_INVALID_ARGUMENT);
+        return 0;
+    }
+    if (self->rec->prepared) {
+        ZV_ENG_RAISE(ZV_ENG_R_WRONG_CONTEXT);
+        return 0;
+    }
+    return 1;
+}
+
+int zv_eng_crypter_read_ukm(const zv_eng_crypter *self, ASN1_TYPE *type, unsigned char *ukm,
+                            int ukm_len)
+{
+    if (!zv_eng_crypter_may_read_params(self, type))
+        return -1;
+    const unsigned char *p = type->value.sequence->data;
+    GOST2015_CIPHER_PARAMS *gcp =
+        d2i_GOST2015_CIPHER_PARAMS(NULL, &p, type->value.sequence->length);
+    if (gcp == NULL) {
+        ZV_ENG_RAISE(ERR_R_PASSED_INVALID_ARGUMENT);
+        return 0;
+    }
+    int ret = 0;
+    if (gcp->ukm == NULL || ASN1_STRING_length(gcp->ukm) != ukm_len) {
+        ZV_ENG_RAISE(ZV_ENG_R_INVALID_IV_LENGTH);
+    } else {
+        memcpy(ukm, ASN1_STRING_get0_data(gcp->ukm), (size_t)ukm_len);
+        ret = 1;
+    }
+    GOST2015_CIPHER_PARAMS_free(gcp);
+    return ret;
+}
+
+int zv_eng_crypter_write_ukm(ASN1_TYPE *type, const unsigned char *ukm, int ukm_len)
+{
+    GOST2015_CIPHER_PARAMS *gcp = GOST2015_CIPHER_PARAMS_new();
+    if (gcp == NULL || !ASN1_OCTET_STRING_set(gcp->ukm, ukm, ukm_len)) {
+        GOST2015_CIPHER_PARAMS_free(gcp);
+        ZV_ENG_RAISE(ERR_R_MALLOC_FAILURE);
+        return -1;
+    }
+    unsigned char *der = NULL;
+    const int len = i2d_GOST2015_CIPHER_PARAMS(gcp, &der);
+    const int ret = len > 0 && zv_eng_crypter_set_sequence(type, der, len) ? 1 : -1;
+    OPENSSL_free(der);
+    GOST2015_CIPHER_PARAMS_free(gcp);
+    return ret;
+}
+
+void zv_eng_crypter_fill_ctx_params(EVP_CIPHER_CTX *ctx, bool counter,
+                                    zv_crypt_cipher_params *params)
+{
+    const EVP_CIPHER *cipher = EVP_CIPHER_CTX_get0_cipher(ctx);
+    params->mode = (uint32_t)zv_eng_cipher_mode((unsigned long)EVP_CIPHER_get_flags(cipher), counter);
+    params->segment = 0;
+    params->iv = EVP_CIPHER_CTX_iv(ctx);
+    params->iv_len = (uint64_t)EVP_CIPHER_CTX_get_iv_length(ctx);
+    params->aad = NULL;
+    params->aad_len = 0;
+}
+
+int zv_eng_crypter_section_ctrl(uint64_t *section, int arg, void *ptr)
+{
+    if (arg != 0 && ptr == NULL) {
+        *section = (uint64_t)arg;
+        return 1;
+    }
+    if (arg == 0 && ptr != NULL) {
+        *(size_t *)ptr = (size_t)*section;
+        return 1;
+    }
+    return 0;
 }
 
 static int key_length(const zv_eng_crypter_rec *rec)
@@ -186,18 +265,35 @@ int zv_eng_crypter_clone(zv_eng_crypter *dst, EVP_CIPHER_CTX *new_ctx, const zv_
     return 1;
 }
 
-static zv_eng_crypter base_clone(const zv_eng_crypter *self, EVP_CIPHER_CTX *new_ctx)
+zv_eng_crypter zv_eng_crypter_alloc(const zv_eng_crypter_ops *ops, size_t rec_size,
+                                    EVP_CIPHER_CTX *ctx)
 {
-    zv_eng_crypter c = {self->ops, OPENSSL_zalloc(sizeof(zv_eng_crypter_rec))};
-    if (c.rec == NULL) {
+    zv_eng_crypter_rec *rec = OPENSSL_zalloc(rec_size);
+    if (rec == NULL) {
         ZV_ENG_RAISE(ERR_R_MALLOC_FAILURE);
         return zv_eng_crypter_null();
     }
-    if (!zv_eng_crypter_clone(&c, new_ctx, self)) {
-        c.ops->release(&c);
+    zv_eng_crypter_base_init(rec, ctx);
+    zv_eng_crypter c = {ops, rec};
+    return c;
+}
+
+zv_eng_crypter zv_eng_crypter_clone_finish(zv_eng_crypter dst, EVP_CIPHER_CTX *new_ctx,
+                                           const zv_eng_crypter *src)
+{
+    if (!zv_eng_crypter_clone(&dst, new_ctx, src)) {
+        dst.ops->release(&dst);
         return zv_eng_crypter_null();
     }
-    return c;
+    return dst;
+}
+
+static zv_eng_crypter base_clone(const zv_eng_crypter *self, EVP_CIPHER_CTX *new_ctx)
+{
+    zv_eng_crypter c = zv_eng_crypter_alloc(self->ops, sizeof(zv_eng_crypter_rec), new_ctx);
+    if (c.rec == NULL)
+        return c;
+    return zv_eng_crypter_clone_finish(c, new_ctx, self);
 }
 
 static int base_update(zv_eng_crypter *self, unsigned char *out, const unsigned char *in,

@@ -9,6 +9,7 @@
 #ifndef ZV_ENGINE_CRYPTER_CRYPTER_H
 #define ZV_ENGINE_CRYPTER_CRYPTER_H
 
+#include <stdbool.h>
 #include <stddef.h>
 #include <stdint.h>
 
@@ -79,8 +80,37 @@ int zv_eng_crypter_cipher_update(zv_eng_crypter *self, unsigned char *out,
 int zv_eng_crypter_clone(zv_eng_crypter *dst, EVP_CIPHER_CTX *new_ctx,
                          const zv_eng_crypter *src);
 
+/* A fresh zeroed record of rec_size bytes (a derived record, base first)
+ * with its base set up for ctx; the empty crypter when memory runs out. */
+zv_eng_crypter zv_eng_crypter_alloc(const zv_eng_crypter_ops *ops, size_t rec_size,
+                                    EVP_CIPHER_CTX *ctx);
+/* Ends a class's clone: runs zv_eng_crypter_clone on dst and, when that
+ * fails, releases dst and returns the empty crypter. */
+zv_eng_crypter zv_eng_crypter_clone_finish(zv_eng_crypter dst, EVP_CIPHER_CTX *new_ctx,
+                                           const zv_eng_crypter *src);
+/* Fills the parameters every class takes from the context (mode, IV, no
+ * AAD, no segment); the class sets rekey and section. counter as in
+ * zv_eng_cipher_mode. */
+void zv_eng_crypter_fill_ctx_params(EVP_CIPHER_CTX *ctx, bool counter,
+                                    zv_crypt_cipher_params *params);
+/* EVP_CTRL_KEY_MESH of the ACPKM classes: a non-zero arg with no ptr sets
+ * the section size, arg 0 reads it into *(size_t *)ptr. 1, or 0 for any
+ * other pair. */
+int zv_eng_crypter_section_ctrl(uint64_t *section, int arg, void *ptr);
+
 /* Wraps DER bytes as a SEQUENCE value of type (takes nothing over). 1 or 0. */
 int zv_eng_crypter_set_sequence(ASN1_TYPE *type, const unsigned char *der, int der_len);
+/* Whether cipher parameters may be read into self now: type holds a
+ * SEQUENCE and the library context is not prepared yet. 1, or 0 with the
+ * reason raised. */
+int zv_eng_crypter_may_read_params(const zv_eng_crypter *self, const ASN1_TYPE *type);
+/* Reads the UKM of the GOST 2015 cipher parameters in type into ukm, which
+ * must be exactly ukm_len bytes long: 1, 0 or -1 as asn1_to_param. */
+int zv_eng_crypter_read_ukm(const zv_eng_crypter *self, ASN1_TYPE *type, unsigned char *ukm,
+                            int ukm_len);
+/* Writes GOST 2015 cipher parameters with the given UKM into type: 1 or -1
+ * as param_to_asn1. */
+int zv_eng_crypter_write_ukm(ASN1_TYPE *type, const unsigned char *ukm, int ukm_len);
 
 /* Record sizes and constructors of the derived classes. */
 zv_eng_crypter zv_eng_gost89_crypter_new(EVP_CIPHER_CTX *ctx);

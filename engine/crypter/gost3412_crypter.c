@@ -13,7 +13,6 @@
 #include "engine/crypter/crypter.h"
 #include "engine/engine_errors.h"
 #include "engine/engine_objects.h"
-#include "engine/orig/gost_asn1.h"
 #include "engine/util/lookups.h"
 
 typedef struct gost3412_rec {
@@ -53,13 +52,10 @@ static void gost3412_release(zv_eng_crypter *self)
 
 static zv_eng_crypter gost3412_clone(const zv_eng_crypter *self, EVP_CIPHER_CTX *new_ctx)
 {
-    gost3412_rec *rec = OPENSSL_zalloc(sizeof(gost3412_rec));
-    if (rec == NULL) {
-        ZV_ENG_RAISE(ERR_R_MALLOC_FAILURE);
-        return zv_eng_crypter_null();
-    }
-    zv_eng_crypter c = {self->ops, &rec->base};
-    zv_eng_crypter_base_init(&rec->base, new_ctx);
+    zv_eng_crypter c = zv_eng_crypter_alloc(self->ops, sizeof(gost3412_rec), new_ctx);
+    if (c.rec == NULL)
+        return c;
+    gost3412_rec *rec = rec_of(&c);
     rec->section = rec_of(self)->section;
     const zv_crypt_status st = zv_crypt_tlstree_copy(rec_of(self)->tlstree, &rec->tlstree);
     if (st != ZV_CRYPT_OK) {
@@ -68,11 +64,7 @@ static zv_eng_crypter gost3412_clone(const zv_eng_crypter *self, EVP_CIPHER_CTX 
         gost3412_release(&c);
         return zv_eng_crypter_null();
     }
-    if (!zv_eng_crypter_clone(&c, new_ctx, self)) {
-        gost3412_release(&c);
-        return zv_eng_crypter_null();
-    }
-    return c;
+    return zv_eng_crypter_clone_finish(c, new_ctx, self);
 }
 
 static uint32_t gost3412_alg(const zv_eng_crypter *self)
@@ -93,16 +85,9 @@ static uint32_t gost3412_alg(const zv_eng_crypter *self)
 static void gost3412_fill_params(const zv_eng_crypter *self, zv_crypt_cipher_params *params)
 {
     const gost3412_rec *rec = rec_of(self);
-    EVP_CIPHER_CTX *ctx = rec->base.ctx;
-    const EVP_CIPHER *cipher = EVP_CIPHER_CTX_get0_cipher(ctx);
-    params->mode = (uint32_t)zv_eng_cipher_mode((unsigned long)EVP_CIPHER_get_flags(cipher), false);
+    zv_eng_crypter_fill_ctx_params(rec->base.ctx, false, params);
     params->rekey = is_acpkm(nid_of(self)) ? ZV_CRYPT_REKEY_ACPKM : ZV_CRYPT_REKEY_DEFAULT;
     params->section = rec->section;
-    params->segment = 0;
-    params->iv = EVP_CIPHER_CTX_iv(ctx);
-    params->iv_len = (uint64_t)EVP_CIPHER_CTX_get_iv_length(ctx);
-    params->aad = NULL;
-    params->aad_len = 0;
 }
 
 static int gost3412_init(zv_eng_crypter *self, const unsigned char *key, const unsigned char *iv,
@@ -175,14 +160,8 @@ static int gost3412_ctrl(zv_eng_crypter *self, int type, int arg, void *ptr)
             ZV_ENG_RAISE(ZV_ENG_R_FUNCTION_NOT_PERMITTED);
             return 0;
         }
-        if (arg != 0 && ptr == NULL) {
-            rec->section = (uint64_t)arg;
+        if (zv_eng_crypter_section_ctrl(&rec->section, arg, ptr))
             return 1;
-        }
-        if (arg == 0 && ptr != NULL) {
-            *(size_t *)ptr = (size_t)rec->section;
-            return 1;
-        }
         ZV_ENG_RAISE(ERR_R_PASSED_INVALID_ARGUMENT);
         return 0;
     case EVP_CTRL_TLSTREE:
@@ -199,34 +178,16 @@ static int gost3412_ctrl(zv_eng_crypter *self, int type, int arg, void *ptr)
 
 static int gost3412_asn1_to_param(zv_eng_crypter *self, ASN1_TYPE *type)
 {
-    gost3412_rec *rec = rec_of(self);
-    if (ASN1_TYPE_get(type) != V_ASN1_SEQUENCE) {
-        ZV_ENG_RAISE(ERR_R_PASSED_INVALID_ARGUMENT);
-        return -1;
-    }
-    if (rec->base.prepared) {
-        ZV_ENG_RAISE(ZV_ENG_R_WRONG_CONTEXT);
-        return -1;
-    }
-    const unsigned char *p = type->value.sequence->data;
-    GOST2015_CIPHER_PARAMS *gcp =
-        d2i_GOST2015_CIPHER_PARAMS(NULL, &p, type->value.sequence->length);
-    if (gcp == NULL) {
-        ZV_ENG_RAISE(ERR_R_PASSED_INVALID_ARGUMENT);
-        return 0;
-    }
-    EVP_CIPHER_CTX *ctx = rec->base.ctx;
+    EVP_CIPHER_CTX *ctx = rec_of(self)->base.ctx;
     const int iv_len = EVP_CIPHER_CTX_get_iv_length(ctx);
-    int ret = 0;
-    if (gcp->ukm == NULL || ASN1_STRING_length(gcp->ukm) != iv_len + 8) {
-        ZV_ENG_RAISE(ZV_ENG_R_INVALID_IV_LENGTH);
-    } else {
-        const unsigned char *ukm = ASN1_STRING_get0_data(gcp->ukm);
+    unsigned char ukm[EVP_MAX_IV_LENGTH + 8];
+    if (iv_len < 0 || iv_len > EVP_MAX_IV_LENGTH)
+        return -1;
+    const int ret = zv_eng_crypter_read_ukm(self, type, ukm, iv_len + 8);
+    if (ret == 1) {
         memcpy(EVP_CIPHER_CTX_iv_noconst(ctx), ukm, (size_t)iv_len);
         memcpy((unsigned char *)EVP_CIPHER_CTX_original_iv(ctx), ukm, (size_t)iv_len);
-        ret = 1;
     }
-    GOST2015_CIPHER_PARAMS_free(gcp);
     return ret;
 }
 
@@ -238,19 +199,7 @@ static int gost3412_param_to_asn1(zv_eng_crypter *self, ASN1_TYPE *type)
     if (iv_len < 0 || iv_len > EVP_MAX_IV_LENGTH)
         return -1;
     memcpy(ukm, EVP_CIPHER_CTX_original_iv(ctx), (size_t)iv_len);
-
-    GOST2015_CIPHER_PARAMS *gcp = GOST2015_CIPHER_PARAMS_new();
-    if (gcp == NULL || !ASN1_OCTET_STRING_set(gcp->ukm, ukm, iv_len + 8)) {
-        GOST2015_CIPHER_PARAMS_free(gcp);
-        ZV_ENG_RAISE(ERR_R_MALLOC_FAILURE);
-        return -1;
-    }
-    unsigned char *der = NULL;
-    const int len = i2d_GOST2015_CIPHER_PARAMS(gcp, &der);
-    const int ret = len > 0 && zv_eng_crypter_set_sequence(type, der, len) ? 1 : -1;
-    OPENSSL_free(der);
-    GOST2015_CIPHER_PARAMS_free(gcp);
-    return ret;
+    return zv_eng_crypter_write_ukm(type, ukm, iv_len + 8);
 }
 
 static void gost3412_fill(zv_eng_crypter_ops *t)
@@ -274,12 +223,10 @@ zv_eng_crypter zv_eng_gost3412_crypter_new(EVP_CIPHER_CTX *ctx)
     const zv_eng_crypter_ops *ops = zv_eng_gost3412_crypter_get_ops();
     if (ops == NULL)
         return zv_eng_crypter_null();
-    gost3412_rec *rec = OPENSSL_zalloc(sizeof(gost3412_rec));
-    if (rec == NULL) {
-        ZV_ENG_RAISE(ERR_R_MALLOC_FAILURE);
-        return zv_eng_crypter_null();
-    }
-    zv_eng_crypter_base_init(&rec->base, ctx);
+    zv_eng_crypter c = zv_eng_crypter_alloc(ops, sizeof(gost3412_rec), ctx);
+    if (c.rec == NULL)
+        return c;
+    gost3412_rec *rec = rec_of(&c);
     const int nid = EVP_CIPHER_CTX_get_nid(ctx);
     rec->section = nid == NID_magma_ctr_acpkm ? 1024 : nid == NID_kuznyechik_ctr_acpkm ? 4096 : 0;
     const zv_crypt_status st = zv_crypt_tlstree_new(zv_eng_get0_crypt(), &rec->tlstree);
@@ -288,6 +235,5 @@ zv_eng_crypter zv_eng_gost3412_crypter_new(EVP_CIPHER_CTX *ctx)
         OPENSSL_free(rec);
         return zv_eng_crypter_null();
     }
-    zv_eng_crypter c = {ops, &rec->base};
     return c;
 }

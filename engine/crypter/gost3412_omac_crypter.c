@@ -15,8 +15,6 @@
 #include "engine/crypter/crypter.h"
 #include "engine/engine_errors.h"
 #include "engine/engine_objects.h"
-#include "engine/orig/gost_asn1.h"
-#include "engine/util/lookups.h"
 
 /* Unprotected CMS attribute that carries the tag. */
 #define OMAC_TAG_ATTR_OID "1.2.643.7.1.0.6.1.1"
@@ -72,13 +70,10 @@ static void omac_release(zv_eng_crypter *self)
 
 static zv_eng_crypter omac_clone(const zv_eng_crypter *self, EVP_CIPHER_CTX *new_ctx)
 {
-    omac_rec *rec = OPENSSL_zalloc(sizeof(omac_rec));
-    if (rec == NULL) {
-        ZV_ENG_RAISE(ERR_R_MALLOC_FAILURE);
-        return zv_eng_crypter_null();
-    }
-    zv_eng_crypter c = {self->ops, &rec->base};
-    zv_eng_crypter_base_init(&rec->base, new_ctx);
+    zv_eng_crypter c = zv_eng_crypter_alloc(self->ops, sizeof(omac_rec), new_ctx);
+    if (c.rec == NULL)
+        return c;
+    omac_rec *rec = rec_of(&c);
     const omac_rec *from = rec_of(self);
     rec->section = from->section;
     memcpy(rec->tag, from->tag, sizeof(rec->tag));
@@ -91,11 +86,7 @@ static zv_eng_crypter omac_clone(const zv_eng_crypter *self, EVP_CIPHER_CTX *new
             return zv_eng_crypter_null();
         }
     }
-    if (!zv_eng_crypter_clone(&c, new_ctx, self)) {
-        omac_release(&c);
-        return zv_eng_crypter_null();
-    }
-    return c;
+    return zv_eng_crypter_clone_finish(c, new_ctx, self);
 }
 
 static uint32_t omac_alg(const zv_eng_crypter *self)
@@ -106,16 +97,9 @@ static uint32_t omac_alg(const zv_eng_crypter *self)
 static void omac_fill_params(const zv_eng_crypter *self, zv_crypt_cipher_params *params)
 {
     const omac_rec *rec = rec_of(self);
-    EVP_CIPHER_CTX *ctx = rec->base.ctx;
-    const EVP_CIPHER *cipher = EVP_CIPHER_CTX_get0_cipher(ctx);
-    params->mode = (uint32_t)zv_eng_cipher_mode((unsigned long)EVP_CIPHER_get_flags(cipher), false);
+    zv_eng_crypter_fill_ctx_params(rec->base.ctx, false, params);
     params->rekey = ZV_CRYPT_REKEY_ACPKM;
     params->section = rec->section;
-    params->segment = 0;
-    params->iv = EVP_CIPHER_CTX_iv(ctx);
-    params->iv_len = (uint64_t)EVP_CIPHER_CTX_get_iv_length(ctx);
-    params->aad = NULL;
-    params->aad_len = 0;
 }
 
 static int omac_init(zv_eng_crypter *self, const unsigned char *key, const unsigned char *iv,
@@ -248,19 +232,6 @@ static int omac_update(zv_eng_crypter *self, unsigned char *out, const unsigned 
     return in == NULL ? -1 : 0;
 }
 
-static int set_section(omac_rec *rec, int arg, void *ptr)
-{
-    if (arg != 0 && ptr == NULL) {
-        rec->section = (uint64_t)arg;
-        return 1;
-    }
-    if (arg == 0 && ptr != NULL) {
-        *(size_t *)ptr = (size_t)rec->section;
-        return 1;
-    }
-    return 0;
-}
-
 static int process_unprotected(zv_eng_crypter *self, int arg, STACK_OF(X509_ATTRIBUTE) *attrs)
 {
     omac_rec *rec = rec_of(self);
@@ -305,7 +276,7 @@ static int omac_ctrl(zv_eng_crypter *self, int type, int arg, void *ptr)
         *(int *)ptr = t;
         return 1;
     case EVP_CTRL_KEY_MESH:
-        return set_section(rec, arg, ptr);
+        return zv_eng_crypter_section_ctrl(&rec->section, arg, ptr);
     case EVP_CTRL_PROCESS_UNPROTECTED:
         return process_unprotected(self, arg, (STACK_OF(X509_ATTRIBUTE) *)ptr);
     default:
@@ -315,51 +286,16 @@ static int omac_ctrl(zv_eng_crypter *self, int type, int arg, void *ptr)
 
 static int omac_asn1_to_param(zv_eng_crypter *self, ASN1_TYPE *type)
 {
-    omac_rec *rec = rec_of(self);
-    if (ASN1_TYPE_get(type) != V_ASN1_SEQUENCE) {
-        ZV_ENG_RAISE(ERR_R_PASSED_INVALID_ARGUMENT);
-        return -1;
-    }
-    if (rec->base.prepared) {
-        ZV_ENG_RAISE(ZV_ENG_R_WRONG_CONTEXT);
-        return -1;
-    }
-    const unsigned char *p = type->value.sequence->data;
-    GOST2015_CIPHER_PARAMS *gcp =
-        d2i_GOST2015_CIPHER_PARAMS(NULL, &p, type->value.sequence->length);
-    if (gcp == NULL) {
-        ZV_ENG_RAISE(ERR_R_PASSED_INVALID_ARGUMENT);
-        return 0;
-    }
+    /* The whole UKM is the IV: counter part, then key derivation seed. */
     const int iv_len = is_magma(self) ? 12 : 16;
-    int ret = 0;
-    if (gcp->ukm == NULL || ASN1_STRING_length(gcp->ukm) != iv_len) {
-        ZV_ENG_RAISE(ZV_ENG_R_INVALID_IV_LENGTH);
-    } else {
-        memcpy(EVP_CIPHER_CTX_iv_noconst(rec->base.ctx), ASN1_STRING_get0_data(gcp->ukm),
-               (size_t)iv_len);
-        ret = 1;
-    }
-    GOST2015_CIPHER_PARAMS_free(gcp);
-    return ret;
+    return zv_eng_crypter_read_ukm(self, type, EVP_CIPHER_CTX_iv_noconst(rec_of(self)->base.ctx),
+                                   iv_len);
 }
 
 static int omac_param_to_asn1(zv_eng_crypter *self, ASN1_TYPE *type)
 {
     EVP_CIPHER_CTX *ctx = rec_of(self)->base.ctx;
-    GOST2015_CIPHER_PARAMS *gcp = GOST2015_CIPHER_PARAMS_new();
-    if (gcp == NULL || !ASN1_OCTET_STRING_set(gcp->ukm, EVP_CIPHER_CTX_iv(ctx),
-                                              EVP_CIPHER_CTX_get_iv_length(ctx))) {
-        GOST2015_CIPHER_PARAMS_free(gcp);
-        ZV_ENG_RAISE(ERR_R_MALLOC_FAILURE);
-        return -1;
-    }
-    unsigned char *der = NULL;
-    const int len = i2d_GOST2015_CIPHER_PARAMS(gcp, &der);
-    const int ret = len > 0 && zv_eng_crypter_set_sequence(type, der, len) ? 1 : -1;
-    OPENSSL_free(der);
-    GOST2015_CIPHER_PARAMS_free(gcp);
-    return ret;
+    return zv_eng_crypter_write_ukm(type, EVP_CIPHER_CTX_iv(ctx), EVP_CIPHER_CTX_get_iv_length(ctx));
 }
 
 static void omac_fill(zv_eng_crypter_ops *t)
@@ -383,13 +319,8 @@ zv_eng_crypter zv_eng_gost3412_omac_crypter_new(EVP_CIPHER_CTX *ctx)
     const zv_eng_crypter_ops *ops = zv_eng_gost3412_omac_crypter_get_ops();
     if (ops == NULL)
         return zv_eng_crypter_null();
-    omac_rec *rec = OPENSSL_zalloc(sizeof(omac_rec));
-    if (rec == NULL) {
-        ZV_ENG_RAISE(ERR_R_MALLOC_FAILURE);
-        return zv_eng_crypter_null();
-    }
-    zv_eng_crypter_base_init(&rec->base, ctx);
-    rec->section = EVP_CIPHER_CTX_get_nid(ctx) == NID_magma_ctr_acpkm_omac ? 8192 : 262144;
-    zv_eng_crypter c = {ops, &rec->base};
+    zv_eng_crypter c = zv_eng_crypter_alloc(ops, sizeof(omac_rec), ctx);
+    if (c.rec != NULL)
+        rec_of(&c)->section = EVP_CIPHER_CTX_get_nid(ctx) == NID_magma_ctr_acpkm_omac ? 8192 : 262144;
     return c;
 }

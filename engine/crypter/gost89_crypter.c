@@ -24,29 +24,14 @@ static gost89_rec *rec_of(const zv_eng_crypter *self)
     return (gost89_rec *)self->rec;
 }
 
-static void gost89_release(zv_eng_crypter *self)
-{
-    if (self->rec == NULL)
-        return;
-    zv_eng_crypter_release_members(self->rec);
-    OPENSSL_free(self->rec);
-    self->rec = NULL;
-}
-
 static zv_eng_crypter gost89_clone(const zv_eng_crypter *self, EVP_CIPHER_CTX *new_ctx)
 {
-    zv_eng_crypter c = {self->ops, OPENSSL_zalloc(sizeof(gost89_rec))};
-    if (c.rec == NULL) {
-        ZV_ENG_RAISE(ERR_R_MALLOC_FAILURE);
-        return zv_eng_crypter_null();
-    }
-    if (!zv_eng_crypter_clone(&c, new_ctx, self)) {
-        gost89_release(&c);
-        return zv_eng_crypter_null();
-    }
+    zv_eng_crypter c = zv_eng_crypter_alloc(self->ops, sizeof(gost89_rec), new_ctx);
+    if (c.rec == NULL)
+        return c;
     rec_of(&c)->key_mesh = rec_of(self)->key_mesh;
     rec_of(&c)->paramset = rec_of(self)->paramset;
-    return c;
+    return zv_eng_crypter_clone_finish(c, new_ctx, self);
 }
 
 static uint32_t gost89_alg(const zv_eng_crypter *self)
@@ -57,16 +42,9 @@ static uint32_t gost89_alg(const zv_eng_crypter *self)
 static void gost89_fill_params(const zv_eng_crypter *self, zv_crypt_cipher_params *params)
 {
     const gost89_rec *rec = rec_of(self);
-    EVP_CIPHER_CTX *ctx = rec->base.ctx;
-    const EVP_CIPHER *cipher = EVP_CIPHER_CTX_get0_cipher(ctx);
-    params->mode = (uint32_t)zv_eng_cipher_mode((unsigned)EVP_CIPHER_get_flags(cipher), true);
+    zv_eng_crypter_fill_ctx_params(rec->base.ctx, true, params);
     params->rekey = rec->key_mesh == 0 ? ZV_CRYPT_REKEY_NONE : ZV_CRYPT_REKEY_DEFAULT;
     params->section = rec->key_mesh > 0 ? (uint64_t)rec->key_mesh : 0;
-    params->segment = 0;
-    params->iv = EVP_CIPHER_CTX_iv(ctx);
-    params->iv_len = (uint64_t)EVP_CIPHER_CTX_get_iv_length(ctx);
-    params->aad = NULL;
-    params->aad_len = 0;
 }
 
 static int gost89_ctrl(zv_eng_crypter *self, int type, int arg, void *ptr)
@@ -82,14 +60,8 @@ static int gost89_ctrl(zv_eng_crypter *self, int type, int arg, void *ptr)
 static int gost89_asn1_to_param(zv_eng_crypter *self, ASN1_TYPE *type)
 {
     gost89_rec *rec = rec_of(self);
-    if (ASN1_TYPE_get(type) != V_ASN1_SEQUENCE) {
-        ZV_ENG_RAISE(ERR_R_PASSED_INVALID_ARGUMENT);
+    if (!zv_eng_crypter_may_read_params(self, type))
         return -1;
-    }
-    if (rec->base.prepared) {
-        ZV_ENG_RAISE(ZV_ENG_R_WRONG_CONTEXT);
-        return -1;
-    }
     const unsigned char *p = type->value.sequence->data;
     GOST_CIPHER_PARAMS *gcp = d2i_GOST_CIPHER_PARAMS(NULL, &p, type->value.sequence->length);
     if (gcp == NULL) {
@@ -142,7 +114,6 @@ static int gost89_param_to_asn1(zv_eng_crypter *self, ASN1_TYPE *type)
 static void gost89_fill(zv_eng_crypter_ops *t)
 {
     zv_eng_crypter_fill(t);
-    t->release = gost89_release;
     t->clone = gost89_clone;
     t->ctrl = gost89_ctrl;
     t->param_to_asn1 = gost89_param_to_asn1;
@@ -171,15 +142,12 @@ zv_eng_crypter zv_eng_gost89_crypter_new(EVP_CIPHER_CTX *ctx)
         return zv_eng_crypter_null();
     }
     const zv_eng_crypter_ops *ops = zv_eng_gost89_crypter_get_ops();
-    gost89_rec *rec = ops ? OPENSSL_zalloc(sizeof(gost89_rec)) : NULL;
-    if (rec == NULL) {
-        if (ops != NULL)
-            ZV_ENG_RAISE(ERR_R_MALLOC_FAILURE);
+    if (ops == NULL)
         return zv_eng_crypter_null();
+    zv_eng_crypter c = zv_eng_crypter_alloc(ops, sizeof(gost89_rec), ctx);
+    if (c.rec != NULL) {
+        rec_of(&c)->key_mesh = -1;
+        rec_of(&c)->paramset = paramset;
     }
-    zv_eng_crypter_base_init(&rec->base, ctx);
-    rec->key_mesh = -1;
-    rec->paramset = paramset;
-    zv_eng_crypter c = {ops, &rec->base};
     return c;
 }

@@ -6,28 +6,13 @@
 #include <openssl/obj_mac.h>
 
 #include "engine/engine_errors.h"
+#include "engine/util/lookups.h"
 
-/* Byte size of the public key form for a parameter-set NID; 0 unknown. */
+/* Byte size of the public key form for a parameter-set NID; 0 unknown:
+ * two coordinates of the key's size. */
 static size_t public_size_of(int curve_nid)
 {
-    switch (curve_nid) {
-    case NID_id_GostR3410_2001_CryptoPro_A_ParamSet:
-    case NID_id_GostR3410_2001_CryptoPro_B_ParamSet:
-    case NID_id_GostR3410_2001_CryptoPro_C_ParamSet:
-    case NID_id_GostR3410_2001_CryptoPro_XchA_ParamSet:
-    case NID_id_GostR3410_2001_CryptoPro_XchB_ParamSet:
-    case NID_id_tc26_gost_3410_2012_256_paramSetA:
-    case NID_id_tc26_gost_3410_2012_256_paramSetB:
-    case NID_id_tc26_gost_3410_2012_256_paramSetC:
-    case NID_id_tc26_gost_3410_2012_256_paramSetD:
-        return 64;
-    case NID_id_tc26_gost_3410_2012_512_paramSetA:
-    case NID_id_tc26_gost_3410_2012_512_paramSetB:
-    case NID_id_tc26_gost_3410_2012_512_paramSetC:
-        return 128;
-    default:
-        return 0;
-    }
+    return (size_t)zv_eng_paramset_key_bits(curve_nid) / 4;
 }
 
 int zv_eng_public_key_to_buf(const EC_KEY *key, unsigned char *buf, size_t *len)
@@ -120,28 +105,45 @@ end:
     return ok;
 }
 
+static zv_crypt_status get_key_bytes(zv_crypt_ec_key *lib_key, bool private_part,
+                                     unsigned char *out, size_t *len)
+{
+    return private_part ? zv_crypt_ec_key_get_private(lib_key, out, len)
+                        : zv_crypt_ec_key_get_public(lib_key, out, len);
+}
+
+unsigned char *zv_eng_crypt_key_bytes(zv_crypt_ec_key *lib_key, bool private_part, size_t *len)
+{
+    size_t n = 0;
+    zv_crypt_status status = get_key_bytes(lib_key, private_part, NULL, &n);
+    if (status != ZV_CRYPT_OK) {
+        ZV_ENG_RAISE_CRYPT(status);
+        return NULL;
+    }
+    unsigned char *buf = OPENSSL_malloc(n);
+    if (buf == NULL) {
+        ZV_ENG_RAISE(ERR_R_MALLOC_FAILURE);
+        return NULL;
+    }
+    status = get_key_bytes(lib_key, private_part, buf, &n);
+    if (status != ZV_CRYPT_OK) {
+        ZV_ENG_RAISE_CRYPT(status);
+        OPENSSL_clear_free(buf, n);
+        return NULL;
+    }
+    *len = n;
+    return buf;
+}
+
 int zv_eng_set_ossl_pub_key_from_crypt(EC_KEY *key, zv_crypt_ec_key *lib_key)
 {
     size_t len = 0;
-    zv_crypt_status status = zv_crypt_ec_key_get_public(lib_key, NULL, &len);
-    if (status != ZV_CRYPT_OK) {
-        ZV_ENG_RAISE_CRYPT(status);
+    unsigned char *buf = zv_eng_crypt_key_bytes(lib_key, false, &len);
+    if (buf == NULL)
         return 0;
-    }
-    unsigned char *buf = OPENSSL_malloc(len);
-    if (buf == NULL) {
-        ZV_ENG_RAISE(ERR_R_MALLOC_FAILURE);
-        return 0;
-    }
-    int ok = 0;
-    status = zv_crypt_ec_key_get_public(lib_key, buf, &len);
-    if (status != ZV_CRYPT_OK) {
-        ZV_ENG_RAISE_CRYPT(status);
-    } else if (!zv_eng_set_ossl_pub_key_from_buf(key, buf, len)) {
+    const int ok = zv_eng_set_ossl_pub_key_from_buf(key, buf, len);
+    if (!ok)
         ZV_ENG_RAISE(ERR_R_INTERNAL_ERROR);
-    } else {
-        ok = 1;
-    }
-    OPENSSL_free(buf);
+    OPENSSL_clear_free(buf, len);
     return ok;
 }

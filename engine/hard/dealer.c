@@ -161,6 +161,17 @@ static zv_eng_p11_secret_key derive_locked(const zv_eng_p11_dealer *self, const 
     return secret;
 }
 
+/* The session, locked, for a key agreement with key; NULL when the key has
+ * no handle or the lock fails. */
+static const zv_eng_p11_session *lock_for_derive(const zv_eng_p11_dealer *self,
+                                                 const zv_eng_p11_gost_key *key)
+{
+    if (!private_key_present(key))
+        return NULL;
+    const zv_eng_p11_session *sess = &self->rec->sess;
+    return zv_eng_p11_sess_lock(sess) ? sess : NULL;
+}
+
 static void put_le32(unsigned char *p, uint64_t value)
 {
     for (int i = 0; i < 4; ++i)
@@ -171,10 +182,8 @@ zv_eng_p11_secret_key zv_eng_p11_dealer_derive_vko(const zv_eng_p11_dealer *self
                                                    const zv_eng_derive_input *input)
 {
     zv_eng_p11_secret_key none = zv_eng_p11_secret_key_null();
-    if (!private_key_present(key))
-        return none;
-    const zv_eng_p11_session *sess = &self->rec->sess;
-    if (!zv_eng_p11_sess_lock(sess))
+    const zv_eng_p11_session *sess = lock_for_derive(self, key);
+    if (sess == NULL)
         return none;
     zv_eng_p11_secret_key secret = none;
     const int nid = zv_eng_p11_gost_key_nid(key);
@@ -209,10 +218,8 @@ zv_eng_p11_secret_key zv_eng_p11_dealer_derive_keg(const zv_eng_p11_dealer *self
                                                    const zv_eng_derive_input *input)
 {
     zv_eng_p11_secret_key none = zv_eng_p11_secret_key_null();
-    if (!private_key_present(key))
-        return none;
-    const zv_eng_p11_session *sess = &self->rec->sess;
-    if (!zv_eng_p11_sess_lock(sess))
+    const zv_eng_p11_session *sess = lock_for_derive(self, key);
+    if (sess == NULL)
         return none;
     const int nid = zv_eng_p11_gost_key_nid(key);
     if (nid != NID_id_GostR3410_2012_256 && nid != NID_id_GostR3410_2012_512) {

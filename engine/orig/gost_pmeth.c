@@ -15,6 +15,7 @@
 #include "engine/orig/gost_ec_sign.h"
 #include "engine/orig/gost_pmeth_internal.h"
 #include "engine/soft/ec_key.h"
+#include "engine/util/lookups.h"
 
 EC_KEY *zv_eng_pkey_ec(const EVP_PKEY *pkey)
 {
@@ -346,27 +347,10 @@ int pkey_gost12_paramgen(EVP_PKEY_CTX *ctx, EVP_PKEY *pkey)
 {
     const int paramset = paramset_of(ctx);
     int key_nid;
-    switch (paramset) {
-    case NID_undef:
-        return 0;
-    case NID_id_GostR3410_2001_CryptoPro_A_ParamSet:
-    case NID_id_GostR3410_2001_CryptoPro_B_ParamSet:
-    case NID_id_GostR3410_2001_CryptoPro_C_ParamSet:
-    case NID_id_GostR3410_2001_CryptoPro_XchA_ParamSet:
-    case NID_id_GostR3410_2001_CryptoPro_XchB_ParamSet:
-    case NID_id_tc26_gost_3410_2012_256_paramSetA:
-    case NID_id_tc26_gost_3410_2012_256_paramSetB:
-    case NID_id_tc26_gost_3410_2012_256_paramSetC:
-    case NID_id_tc26_gost_3410_2012_256_paramSetD:
-        key_nid = NID_id_GostR3410_2012_256;
-        break;
-    case NID_id_tc26_gost_3410_2012_512_paramSetA:
-    case NID_id_tc26_gost_3410_2012_512_paramSetB:
-    case NID_id_tc26_gost_3410_2012_512_paramSetC:
-        key_nid = NID_id_GostR3410_2012_512;
-        break;
-    default:
-        return 0;
+    switch (zv_eng_paramset_key_bits(paramset)) {
+    case 256: key_nid = NID_id_GostR3410_2012_256; break;
+    case 512: key_nid = NID_id_GostR3410_2012_512; break;
+    default: return 0; /* none set, or not a GOST R 34.10 set */
     }
     return assign_new_key(pkey, key_nid, paramset);
 }

@@ -81,10 +81,11 @@ static PSKeyTransport_gost *make_pst(const unsigned char *ukm, const unsigned ch
     return pst;
 }
 
-/* DER of the structure into out (never beyond *outlen); 1 when non-empty. */
-static int encode_gkt(GOST_KEY_TRANSPORT *gkt, unsigned char *out, size_t *outlen)
+/* DER of value, of ASN.1 type it, into out (never beyond *outlen); 1 when
+ * non-empty. */
+static int encode_der(const void *value, const ASN1_ITEM *it, unsigned char *out, size_t *outlen)
 {
-    const int len = i2d_GOST_KEY_TRANSPORT(gkt, NULL);
+    const int len = ASN1_item_i2d((const ASN1_VALUE *)value, NULL, it);
     if (len <= 0)
         return 0;
     if (out != NULL) {
@@ -93,27 +94,20 @@ static int encode_gkt(GOST_KEY_TRANSPORT *gkt, unsigned char *out, size_t *outle
             return 0;
         }
         unsigned char *p = out;
-        i2d_GOST_KEY_TRANSPORT(gkt, &p);
+        ASN1_item_i2d((const ASN1_VALUE *)value, &p, it);
     }
     *outlen = (size_t)len;
     return 1;
 }
 
-static int encode_pst(PSKeyTransport_gost *pst, unsigned char *out, size_t *outlen)
+static int encode_gkt(const GOST_KEY_TRANSPORT *gkt, unsigned char *out, size_t *outlen)
 {
-    const int len = i2d_PSKeyTransport_gost(pst, NULL);
-    if (len <= 0)
-        return 0;
-    if (out != NULL) {
-        if (*outlen < (size_t)len) {
-            ZV_ENG_RAISE(ZV_ENG_R_BUFFER_TOO_SMALL);
-            return 0;
-        }
-        unsigned char *p = out;
-        i2d_PSKeyTransport_gost(pst, &p);
-    }
-    *outlen = (size_t)len;
-    return 1;
+    return encode_der(gkt, ASN1_ITEM_rptr(GOST_KEY_TRANSPORT), out, outlen);
+}
+
+static int encode_pst(const PSKeyTransport_gost *pst, unsigned char *out, size_t *outlen)
+{
+    return encode_der(pst, ASN1_ITEM_rptr(PSKeyTransport_gost), out, outlen);
 }
 
 /* The encoded size, computed from a structure of zero bytes. */

@@ -39,21 +39,8 @@ const zv_eng_soft_ec_key_ops *zv_eng_soft_ec_key_ops_of(const zv_eng_ec_key *obj
 
 zv_eng_ec_key zv_eng_soft_ec_key_new(EC_KEY *key, int nid, int paramset_nid)
 {
-    zv_eng_ec_key object = {NULL, NULL};
     const zv_eng_soft_ec_key_ops *ops = zv_eng_soft_ec_key_get_ops();
-    if (ops == NULL)
-        return object;
-    object.ops = &ops->base;
-    object.rec = OPENSSL_zalloc(sizeof(*object.rec));
-    if (object.rec == NULL) {
-        ZV_ENG_RAISE(ERR_R_MALLOC_FAILURE);
-        return object;
-    }
-    if (!zv_eng_ec_key_init(&object, key, nid, paramset_nid)) {
-        OPENSSL_free(object.rec);
-        object.rec = NULL;
-    }
-    return object;
+    return zv_eng_ec_key_new_with_ops(ops != NULL ? &ops->base : NULL, key, nid, paramset_nid);
 }
 
 EC_KEY *zv_eng_soft_ec_key_create(int nid, int paramset_nid)
@@ -180,45 +167,36 @@ end:
     return ok;
 }
 
+/* Sets d on the OpenSSL key and its public point from the library key. */
+static int set_ossl_key_pair(const zv_eng_ec_key *self, const BIGNUM *d)
+{
+    if (!EC_KEY_set_private_key(self->rec->key, d)) {
+        ZV_ENG_RAISE(ERR_R_EC_LIB);
+        return 0;
+    }
+    return zv_eng_set_ossl_pub_key_from_crypt(self->rec->key, self->rec->lib_key);
+}
+
 int zv_eng_soft_ec_key_generate(const zv_eng_ec_key *self)
 {
     zv_crypt_ec_key *lib_key = self->rec->lib_key;
-    zv_crypt_status status = zv_crypt_ec_generate(lib_key);
+    const zv_crypt_status status = zv_crypt_ec_generate(lib_key);
     if (status != ZV_CRYPT_OK) {
         ZV_ENG_RAISE_CRYPT(status);
         return 0;
     }
     size_t len = 0;
-    status = zv_crypt_ec_key_get_private(lib_key, NULL, &len);
-    if (status != ZV_CRYPT_OK) {
-        ZV_ENG_RAISE_CRYPT(status);
+    unsigned char *buf = zv_eng_crypt_key_bytes(lib_key, true, &len);
+    if (buf == NULL)
         return 0;
-    }
-    unsigned char *buf = OPENSSL_malloc(len);
-    if (buf == NULL) {
-        ZV_ENG_RAISE(ERR_R_MALLOC_FAILURE);
-        return 0;
-    }
-    int ok = 0;
-    BIGNUM *d = NULL;
-    status = zv_crypt_ec_key_get_private(lib_key, buf, &len);
-    if (status != ZV_CRYPT_OK) {
-        ZV_ENG_RAISE_CRYPT(status);
-        goto end;
-    }
-    d = BN_lebin2bn(buf, (int)len, NULL);
+    BIGNUM *d = BN_lebin2bn(buf, (int)len, NULL);
+    OPENSSL_clear_free(buf, len);
     if (d == NULL) {
         ZV_ENG_RAISE(ERR_R_MALLOC_FAILURE);
-        goto end;
+        return 0;
     }
-    if (!EC_KEY_set_private_key(self->rec->key, d)) {
-        ZV_ENG_RAISE(ERR_R_EC_LIB);
-        goto end;
-    }
-    ok = zv_eng_set_ossl_pub_key_from_crypt(self->rec->key, lib_key);
-end:
+    const int ok = set_ossl_key_pair(self, d);
     BN_clear_free(d);
-    OPENSSL_clear_free(buf, len);
     return ok;
 }
 
@@ -246,11 +224,7 @@ int zv_eng_soft_ec_key_set_priv_key(const zv_eng_ec_key *self, const BIGNUM *d)
         ZV_ENG_RAISE_CRYPT(status);
         goto end;
     }
-    if (!EC_KEY_set_private_key(self->rec->key, d)) {
-        ZV_ENG_RAISE(ERR_R_EC_LIB);
-        goto end;
-    }
-    ok = zv_eng_set_ossl_pub_key_from_crypt(self->rec->key, lib_key);
+    ok = set_ossl_key_pair(self, d);
 end:
     OPENSSL_clear_free(buf, n > 0 ? n : 1);
     return ok;

@@ -55,6 +55,17 @@ const char *kuz_plain = "1122334455667700ffeeddccbbaa998800112233445566778899aab
 const char *mag_key = "ffeeddccbbaa99887766554433221100f0f1f2f3f4f5f6f7f8f9fafbfcfdfeff";
 const char *mag_plain = "92def06b3c130a59db54c704f8189d204a98fb2e67a8024c8912409b17b57e41";
 
+// Test name of a case: its cipher's name with '_' for '-'.
+template <typename Case>
+std::string CaseName(const ::testing::TestParamInfo<Case> &info)
+{
+    std::string n = info.param.cipher;
+    for (char &ch : n)
+        if (ch == '-')
+            ch = '_';
+    return n;
+}
+
 struct Example {
     const char *cipher;
     const char *key;
@@ -67,7 +78,6 @@ void PrintTo(const Example &c, std::ostream *os)
 {
     *os << c.cipher;
 }
-
 
 // GOST R 34.13-2015 examples. The engine's CBC, OFB and CFB take an IV of
 // one block, so of those examples only the first block applies.
@@ -111,13 +121,7 @@ TEST_P(PublishedExamples, EncryptAndDecrypt)
 }
 
 INSTANTIATE_TEST_SUITE_P(EngineCiphers, PublishedExamples, ::testing::ValuesIn(examples),
-                         [](const auto &info) {
-                             std::string n = info.param.cipher;
-                             for (char &ch : n)
-                                 if (ch == '-')
-                                     ch = '_';
-                             return n;
-                         });
+                         CaseName<Example>);
 
 struct PeerCase {
     const char *cipher;
@@ -129,7 +133,6 @@ void PrintTo(const PeerCase &c, std::ostream *os)
 {
     *os << c.cipher;
 }
-
 
 // Long enough for GOST 28147-89 key meshing (every 1024 bytes) and ACPKM
 // re-keying (Magma 1024, Kuznyechik 4096 bytes).
@@ -152,13 +155,7 @@ TEST_P(GnutlsPeer, SameCiphertextAcrossRekeying)
 }
 
 INSTANTIATE_TEST_SUITE_P(EngineCiphers, GnutlsPeer, ::testing::ValuesIn(peer_cases),
-                         [](const auto &info) {
-                             std::string n = info.param.cipher;
-                             for (char &ch : n)
-                                 if (ch == '-')
-                                     ch = '_';
-                             return n;
-                         });
+                         CaseName<PeerCase>);
 
 // DER of GOST_CIPHER_PARAMS {iv, enc_param_set}.
 Bytes gost89_params(const Bytes &iv, const char *oid)

@@ -66,10 +66,10 @@ TEST_P(GnutlsPeer, SameCiphertextWholeAndInPieces)
     Cipher c(ctx.get(), pc.alg);
     ASSERT_EQ(c.status(), ZV_CRYPT_OK);
     const zv_crypt_cipher_params p = params(pc.mode, iv, pc.rekey);
-    EXPECT_EQ(toHex(run(c.get(), true, key, p, plain)), toHex(expected));
+    EXPECT_EQ(ToHex(run(c.get(), true, key, p, plain)), ToHex(expected));
     // Pieces that straddle the section ends: 1000 + 24 + 1 and odd sizes.
-    EXPECT_EQ(toHex(run(c.get(), true, key, p, plain, {1000, 24, 1, 333, 7})), toHex(expected));
-    EXPECT_EQ(toHex(run(c.get(), false, key, p, expected, {1000, 24, 1, 333, 7})), toHex(plain));
+    EXPECT_EQ(ToHex(run(c.get(), true, key, p, plain, {1000, 24, 1, 333, 7})), ToHex(expected));
+    EXPECT_EQ(ToHex(run(c.get(), false, key, p, expected, {1000, 24, 1, 333, 7})), ToHex(plain));
 }
 
 INSTANTIATE_TEST_SUITE_P(GostlibCoreGnutls, GnutlsPeer, ::testing::ValuesIn(kCases),

@@ -149,7 +149,7 @@ TEST(GostlibCoreCipher, MeshingChangesKeyAtSectionEndAndReencryptsRegister)
 
     // By hand: the new key decrypts the meshing constant; the register (last
     // ciphertext block) is encrypted once under the new key.
-    const Bytes constant = fromHex("6900722264c904238d3adb9646e92ac418feac9400ed0712c086dcc2ef4ca92b");
+    const Bytes constant = FromHex("6900722264c904238d3adb9646e92ac418feac9400ed0712c086dcc2ef4ca92b");
     const Bytes newKey = run(c.get(), false, kKey, params(ZV_CRYPT_MODE_ECB, {}), constant);
     const Bytes plainRun = run(c.get(), true, kKey, params(ZV_CRYPT_MODE_CFB, iv), plain);
     EXPECT_EQ(Bytes(meshed.begin(), meshed.begin() + 1024), Bytes(plainRun.begin(), plainRun.begin() + 1024));

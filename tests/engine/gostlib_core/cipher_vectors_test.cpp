@@ -67,17 +67,17 @@ TEST_P(ModeExamples, EncryptAndDecryptWholeAndInPieces)
     CryptContext ctx;
     Cipher c(ctx.get(), ex.alg);
     ASSERT_EQ(c.status(), ZV_CRYPT_OK);
-    const Bytes key = fromHex(ex.key), iv = fromHex(ex.iv), plain = fromHex(ex.plain);
+    const Bytes key = FromHex(ex.key), iv = FromHex(ex.iv), plain = FromHex(ex.plain);
     const zv_crypt_cipher_params p = params(ex.mode, iv, ZV_CRYPT_REKEY_NONE, ex.segment);
 
-    EXPECT_EQ(toHex(run(c.get(), true, key, p, plain)), ex.cipher);
-    EXPECT_EQ(toHex(run(c.get(), false, key, p, fromHex(ex.cipher))), ex.plain);
+    EXPECT_EQ(ToHex(run(c.get(), true, key, p, plain)), ex.cipher);
+    EXPECT_EQ(ToHex(run(c.get(), false, key, p, FromHex(ex.cipher))), ex.plain);
 
     const bool blockwise = ex.mode == ZV_CRYPT_MODE_ECB || ex.mode == ZV_CRYPT_MODE_CBC;
     const size_t n = ex.alg == ZV_CRYPT_ALG_KUZNYECHIK ? 16 : 8;
     const std::vector<size_t> pieces = blockwise ? std::vector<size_t>{n, 2 * n} : std::vector<size_t>{1, 5, 17, 3};
-    EXPECT_EQ(toHex(run(c.get(), true, key, p, plain, pieces)), ex.cipher);
-    EXPECT_EQ(toHex(run(c.get(), false, key, p, fromHex(ex.cipher), pieces)), ex.plain);
+    EXPECT_EQ(ToHex(run(c.get(), true, key, p, plain, pieces)), ex.cipher);
+    EXPECT_EQ(ToHex(run(c.get(), false, key, p, FromHex(ex.cipher), pieces)), ex.plain);
 }
 
 INSTANTIATE_TEST_SUITE_P(GostlibCoreVectors, ModeExamples, ::testing::ValuesIn(kExamples),

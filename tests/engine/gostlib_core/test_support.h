@@ -12,29 +12,13 @@
 #include <vector>
 
 #include "engine/gostlib/zv_crypt.h"
+#include "tests/engine/gost_test_util.h"
 
 namespace zv_test {
 
-using Bytes = std::vector<uint8_t>;
-
-inline Bytes fromHex(const std::string &hex)
-{
-    Bytes out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        out.push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
-    return out;
-}
-
-inline std::string toHex(const Bytes &bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (uint8_t b : bytes) {
-        out.push_back(digits[b >> 4]);
-        out.push_back(digits[b & 15]);
-    }
-    return out;
-}
+using gost_test::Bytes;
+using gost_test::FromHex;
+using gost_test::ToHex;
 
 inline Bytes pattern(size_t len, uint8_t seed = 1)
 {

@@ -13,18 +13,12 @@
 
 #include "engine/gostlib/ctx_internal.h"
 #include "engine/gostlib/ec_internal.h"
+#include "tests/engine/gost_test_util.h"
 
 namespace gostlib_ec_test {
 
-using Bytes = std::vector<uint8_t>;
-
-inline Bytes FromHex(const std::string &hex)
-{
-    Bytes out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        out.push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
-    return out;
-}
+using gost_test::Bytes;
+using gost_test::FromHex;
 
 // A big-endian hex number as a little-endian byte string of len bytes.
 inline Bytes LeFromHex(std::string hex, size_t len)

@@ -10,31 +10,13 @@
 #include <vector>
 
 #include "engine/gostlib/zv_crypt.h"
+#include "tests/engine/gost_test_util.h"
 
 namespace gostlib_hash_test {
 
-using Bytes = std::vector<uint8_t>;
-
-inline Bytes FromHex(const std::string &hex)
-{
-    Bytes out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        out.push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
-    return out;
-}
-
-inline std::string ToHex(const uint8_t *data, size_t len)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (size_t i = 0; i < len; i++) {
-        out += digits[data[i] >> 4];
-        out += digits[data[i] & 15];
-    }
-    return out;
-}
-
-inline std::string ToHex(const Bytes &b) { return ToHex(b.data(), b.size()); }
+using gost_test::Bytes;
+using gost_test::FromHex;
+using gost_test::ToHex;
 
 inline Bytes Reversed(Bytes b) { return Bytes(b.rbegin(), b.rend()); }
 
