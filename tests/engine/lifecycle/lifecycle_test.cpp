@@ -1,6 +1,6 @@
-// Creating, using and unloading the engine: one engine at a time, its NID list
-// and key methods, GOST certificates decoded through it once it is the
-// default, and unloading refused while a key of the engine is still alive.
+// The engine's NID list and key methods, GOST certificates decoded through it
+// once it is the default, and unloading refused while a key of the engine is
+// still alive. (Creation and unloading alone: tests/backend/parser.)
 #include "engine/engine.h"
 #include "engine/engine_errors.h"
 
@@ -36,28 +36,7 @@ PkeyHandle certificateKey(const std::string& name) {
     return PkeyHandle(X509_get_pubkey(x509.get()), EVP_PKEY_free);
 }
 
-TEST(EngineLifecycle, OneEngineAtATimeAndUnloadingClearsIt) {
-    ASSERT_EQ(zv_eng_create(), 1);
-    ENGINE* engine = zv_eng_get_engine();
-    ASSERT_NE(engine, nullptr);
-    EXPECT_STREQ(ENGINE_get_id(engine), "zvengine");
-    EXPECT_STREQ(ENGINE_get_name(engine), "Zorvana engine");
-
-    EXPECT_EQ(zv_eng_create(), 0);
-    EXPECT_EQ(lastEngineReason(), ZV_ENG_R_ENGINE_HAS_BEEN_ALREADY_CREATED);
-    EXPECT_EQ(zv_eng_get_engine(), engine);
-    int registered = 0;
-    for (ENGINE* e = ENGINE_get_first(); e != nullptr; e = ENGINE_get_next(e))
-        registered += std::string(ENGINE_get_id(e)) == "zvengine";
-    EXPECT_EQ(registered, 1);
-
-    EXPECT_EQ(zv_eng_unload_engine(), 1);
-    EXPECT_EQ(zv_eng_get_engine(), nullptr);
-    EXPECT_EQ(zv_eng_unload_engine(), 0);
-    EXPECT_EQ(lastEngineReason(), ZV_ENG_R_ENGINE_HAS_NOT_BEEN_INITIALIZED);
-}
-
-TEST(EngineLifecycle, OffersItsKeyMethodsForItsSevenNidsOnly) {
+TEST(EngineMethods, OffersItsKeyMethodsForItsSevenNidsOnly) {
     ASSERT_EQ(zv_eng_create(), 1);
     ENGINE* engine = zv_eng_get_engine();
     ASSERT_EQ(ENGINE_init(engine), 1);
@@ -91,7 +70,7 @@ TEST(EngineLifecycle, OffersItsKeyMethodsForItsSevenNidsOnly) {
     EXPECT_EQ(zv_eng_unload_engine(), 1);
 }
 
-TEST(EngineLifecycle, DecodesGostKeysAsDefaultAndRefusesToUnloadUnderALiveKey) {
+TEST(EngineMethods, DecodesGostKeysAsDefaultAndRefusesToUnloadUnderALiveKey) {
     ASSERT_EQ(zv_eng_create(), 1);
     ENGINE* engine = zv_eng_get_engine();
     ASSERT_EQ(ENGINE_set_default(engine, ENGINE_METHOD_ALL & ~ENGINE_METHOD_RAND), 1);
