@@ -60,11 +60,6 @@ static int nid_count(void)
     return OpenSSL_version_num() <= ZV_ENG_LAST_WITHOUT_MAGMA_MAC ? 6 : 7;
 }
 
-static int has_magma_mac(void)
-{
-    return nid_count() == 7;
-}
-
 static int slot_of(int nid)
 {
     for (int i = 0; i < nid_count(); ++i)
@@ -73,6 +68,8 @@ static int slot_of(int nid)
     return -1;
 }
 
+/* The NID list for a null output; else the method of nid, or null and 0 for
+ * a NID the engine does not serve. */
 static int zv_eng_pkey_meths(ENGINE *e, EVP_PKEY_METHOD **out, const int **nids, int nid)
 {
     (void)e;
@@ -81,12 +78,8 @@ static int zv_eng_pkey_meths(ENGINE *e, EVP_PKEY_METHOD **out, const int **nids,
         return nid_count();
     }
     const int slot = slot_of(nid);
-    if (slot < 0) {
-        *out = NULL;
-        return 0;
-    }
-    *out = pmeths[slot];
-    return 1;
+    *out = slot < 0 ? NULL : pmeths[slot];
+    return slot >= 0;
 }
 
 static int zv_eng_pkey_asn1_meths(ENGINE *e, EVP_PKEY_ASN1_METHOD **out, const int **nids, int nid)
@@ -97,31 +90,30 @@ static int zv_eng_pkey_asn1_meths(ENGINE *e, EVP_PKEY_ASN1_METHOD **out, const i
         return nid_count();
     }
     const int slot = slot_of(nid);
-    if (slot < 0) {
-        *out = NULL;
-        return 0;
-    }
-    *out = ameths[slot];
-    return 1;
+    *out = slot < 0 ? NULL : ameths[slot];
+    return slot >= 0;
 }
 
-/* Frees the methods of the build order's first `count` entries, last first. */
-static void free_methods(size_t count, int key_methods, int asn1_methods)
+/* The slot of the i-th entry of the build order, or -1 when this OpenSSL
+ * has no such NID. */
+static int built_slot(size_t i)
 {
-    for (size_t i = count; i-- > 0;) {
-        if (method_order[i].nid == NID_magma_mac && !has_magma_mac())
-            continue;
-        const int slot = slot_of(method_order[i].nid);
-        if (key_methods && pmeths[slot] != NULL) {
+    return slot_of(method_order[i].nid);
+}
+
+/* Frees every method built, key methods first, each kind last built first. */
+static void free_methods(void)
+{
+    for (size_t i = ZV_ENG_METHOD_COUNT; i-- > 0;) {
+        const int slot = built_slot(i);
+        if (slot >= 0) {
             EVP_PKEY_meth_free(pmeths[slot]);
             pmeths[slot] = NULL;
         }
     }
-    for (size_t i = count; i-- > 0;) {
-        if (method_order[i].nid == NID_magma_mac && !has_magma_mac())
-            continue;
-        const int slot = slot_of(method_order[i].nid);
-        if (asn1_methods && ameths[slot] != NULL) {
+    for (size_t i = ZV_ENG_METHOD_COUNT; i-- > 0;) {
+        const int slot = built_slot(i);
+        if (slot >= 0) {
             EVP_PKEY_asn1_free(ameths[slot]);
             ameths[slot] = NULL;
         }
@@ -132,30 +124,23 @@ static void free_methods(size_t count, int key_methods, int asn1_methods)
 static int zv_eng_init(ENGINE *e)
 {
     (void)e;
-    for (size_t i = 0; i < ZV_ENG_METHOD_COUNT; ++i) {
-        if (method_order[i].nid == NID_magma_mac && !has_magma_mac())
-            continue;
-        const int slot = slot_of(method_order[i].nid);
-        if (!zv_eng_register_ameth_gost(method_order[i].nid, &ameths[slot], method_order[i].pem_name,
-                                        method_order[i].info)) {
-            free_methods(ZV_ENG_METHOD_COUNT, 1, 1);
-            return 0;
-        }
+    int ok = 1;
+    for (size_t i = 0; ok && i < ZV_ENG_METHOD_COUNT; ++i) {
+        const int slot = built_slot(i);
+        if (slot >= 0)
+            ok = zv_eng_register_ameth_gost(method_order[i].nid, &ameths[slot], method_order[i].pem_name,
+                                            method_order[i].info);
     }
-    for (size_t i = 0; i < ZV_ENG_METHOD_COUNT; ++i) {
-        if (method_order[i].nid == NID_magma_mac && !has_magma_mac())
-            continue;
-        const int slot = slot_of(method_order[i].nid);
-        if (!zv_eng_register_pmeth_gost(method_order[i].nid, &pmeths[slot], 0)) {
-            free_methods(ZV_ENG_METHOD_COUNT, 1, 1);
-            return 0;
-        }
+    for (size_t i = 0; ok && i < ZV_ENG_METHOD_COUNT; ++i) {
+        const int slot = built_slot(i);
+        if (slot >= 0)
+            ok = zv_eng_register_pmeth_gost(method_order[i].nid, &pmeths[slot], 0);
     }
-    if (!zv_eng_crypt_holder_init()) {
-        free_methods(ZV_ENG_METHOD_COUNT, 1, 1);
-        return 0;
-    }
-    return 1;
+    if (ok)
+        ok = zv_eng_crypt_holder_init();
+    if (!ok)
+        free_methods();
+    return ok;
 }
 
 /* OpenSSL calls this when the last functional reference goes. */
@@ -163,7 +148,7 @@ static int zv_eng_finish(ENGINE *e)
 {
     (void)e;
     zv_eng_crypt_holder_finish();
-    free_methods(ZV_ENG_METHOD_COUNT, 1, 1);
+    free_methods();
     return 1;
 }
 
