@@ -4,6 +4,7 @@ add_library(zv_gostlib_core STATIC
   gostlib/ctx.c
   gostlib/drbg.c
   gostlib/kuznyechik.c
+  gostlib/gost_pi.c
   gostlib/gost89.c
   gostlib/cipher.c
   gostlib/cipher_modes.c

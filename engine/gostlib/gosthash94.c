@@ -188,28 +188,16 @@ void zv_crypt_gosthash94_test_reset(void *state)
     reset(state, test_sboxes);
 }
 
+static void absorb_block(void *state, const uint8_t *block)
+{
+    process_block(state, block);
+}
+
 void zv_crypt_gosthash94_update(void *state, const uint8_t *data, size_t len)
 {
     zv_crypt_gosthash94_state *s = state;
-
     s->length += len;
-    if (s->buffered > 0) {
-        size_t take = 32 - s->buffered;
-        if (take > len)
-            take = len;
-        memcpy(s->buffer + s->buffered, data, take);
-        s->buffered += take;
-        data += take;
-        len -= take;
-        if (s->buffered < 32)
-            return;
-        process_block(s, s->buffer);
-        s->buffered = 0;
-    }
-    for (; len >= 32; data += 32, len -= 32)
-        process_block(s, data);
-    memcpy(s->buffer, data, len);
-    s->buffered = len;
+    zv_crypt_hash_absorb(s, absorb_block, s->buffer, &s->buffered, 32, data, len);
 }
 
 void zv_crypt_gosthash94_final(void *state, uint8_t *out)

@@ -140,3 +140,25 @@ void zv_crypt_hash_oneshot(uint32_t kind, const uint8_t *data, size_t len, uint8
         info->update(&state, data, len);
     info->final(&state, out);
 }
+
+void zv_crypt_hash_absorb(void *state, void (*process)(void *state, const uint8_t *block), uint8_t *buffer,
+                          size_t *buffered, size_t block_len, const uint8_t *data, size_t len)
+{
+    if (*buffered > 0) {
+        size_t take = block_len - *buffered;
+        if (take > len)
+            take = len;
+        memcpy(buffer + *buffered, data, take);
+        *buffered += take;
+        data += take;
+        len -= take;
+        if (*buffered < block_len)
+            return;
+        process(state, buffer);
+        *buffered = 0;
+    }
+    for (; len >= block_len; data += block_len, len -= block_len)
+        process(state, data);
+    memcpy(buffer, data, len);
+    *buffered = len;
+}

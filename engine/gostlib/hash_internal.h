@@ -25,6 +25,12 @@ struct zv_crypt_hash {
     size_t digest_size;
 };
 
+/* Feeds data to a block function: whole blocks straight from the caller's
+ * buffer, the head and tail through `buffer` (of `block_len` bytes), whose
+ * fill `*buffered` tracks. */
+void zv_crypt_hash_absorb(void *state, void (*process)(void *state, const uint8_t *block), uint8_t *buffer,
+                          size_t *buffered, size_t block_len, const uint8_t *data, size_t len);
+
 typedef struct zv_crypt_streebog_state {
     uint8_t buffer[64];
     uint64_t h[8];     /* least significant word first */

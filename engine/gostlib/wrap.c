@@ -21,13 +21,7 @@ static zv_crypt_status ecb(zv_crypt_cipher *c, int encrypt, const uint8_t *kek,
     memset(&p, 0, sizeof p);
     p.mode = ZV_CRYPT_MODE_ECB;
     p.rekey = ZV_CRYPT_REKEY_NONE;
-    zv_crypt_status st = encrypt ? zv_crypt_cipher_encrypt_init(c, kek, WRAP_KEY, &p)
-                                 : zv_crypt_cipher_decrypt_init(c, kek, WRAP_KEY, &p);
-    if (st == ZV_CRYPT_OK)
-        st = encrypt ? zv_crypt_cipher_encrypt(c, in, out, WRAP_KEY)
-                     : zv_crypt_cipher_decrypt(c, in, out, WRAP_KEY);
-    zv_crypt_cipher_encrypt_final(c);
-    return st;
+    return zv_crypt_cipher_run_once(c, encrypt, kek, WRAP_KEY, &p, in, out, WRAP_KEY);
 }
 
 /* IMIT of the 32-byte key under kek, IV = the first 8 UKM bytes, no meshing. */
@@ -186,5 +180,17 @@ zv_crypt_status zv_crypt_cryptopro_unwrap(zv_crypt_ctx *ctx, uint32_t alg,
     if (st == ZV_CRYPT_OK)
         st = zv_crypt_gost89_unwrap(ctx, alg, kek2, sizeof kek2, in, cek_out, cek_out_len);
     zv_crypt_wipe(kek2, sizeof kek2);
+    return st;
+}
+
+zv_crypt_status zv_crypt_cipher_run_once(zv_crypt_cipher *c, int encrypt, const uint8_t *key, size_t key_len,
+                                         const zv_crypt_cipher_params *params, const uint8_t *in, uint8_t *out,
+                                         size_t len)
+{
+    zv_crypt_status st = encrypt ? zv_crypt_cipher_encrypt_init(c, key, key_len, params)
+                                 : zv_crypt_cipher_decrypt_init(c, key, key_len, params);
+    if (st == ZV_CRYPT_OK)
+        st = encrypt ? zv_crypt_cipher_encrypt(c, in, out, len) : zv_crypt_cipher_decrypt(c, in, out, len);
+    zv_crypt_cipher_encrypt_final(c);
     return st;
 }

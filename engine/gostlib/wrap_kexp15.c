@@ -47,13 +47,7 @@ static zv_crypt_status ctr(zv_crypt_cipher *c, int encrypt, const uint8_t *k_enc
     p.rekey = ZV_CRYPT_REKEY_NONE;
     p.iv = iv;
     p.iv_len = iv_len;
-    zv_crypt_status st = encrypt ? zv_crypt_cipher_encrypt_init(c, k_enc, KEXP_KEY, &p)
-                                 : zv_crypt_cipher_decrypt_init(c, k_enc, KEXP_KEY, &p);
-    if (st == ZV_CRYPT_OK)
-        st = encrypt ? zv_crypt_cipher_encrypt(c, in, out, len)
-                     : zv_crypt_cipher_decrypt(c, in, out, len);
-    zv_crypt_cipher_encrypt_final(c);
-    return st;
+    return zv_crypt_cipher_run_once(c, encrypt, k_enc, KEXP_KEY, &p, in, out, len);
 }
 
 zv_crypt_status zv_crypt_kexp15(zv_crypt_ctx *ctx, uint32_t alg, const uint8_t *k_mac,
