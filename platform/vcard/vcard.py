@@ -15,7 +15,8 @@ behaves as a T=0 card: a command cannot carry data and Le together (6700),
 case-2 answers of another length give 6Cxx, and answers to data commands wait
 for GET RESPONSE (61xx).
 
-It prints "connected" once vpcd has taken the connection, writes every
+It prints "connected" once its connection to vpcd is made (vpcd takes it
+from the listening socket when pcscd next polls the reader), writes every
 command and answer in hex to --log, and runs until vpcd closes the link.
 """
 import argparse
@@ -158,7 +159,10 @@ def main():
             if time.monotonic() > deadline:
                 raise
             time.sleep(0.2)
-    print("connected", flush=True)
+    # One write, so that a reader never sees half the line (print() writes
+    # the text and its newline apart when stdout is unbuffered).
+    sys.stdout.write("connected\n")
+    sys.stdout.flush()
     try:
         while True:
             (size,) = struct.unpack(">H", receive(link, 2))

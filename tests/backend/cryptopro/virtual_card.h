@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <PCSC/winscard.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -15,6 +16,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -55,62 +57,29 @@ class VirtualCard {
 public:
     // `tree`: the card's files as vcard.py takes them; `protocol`: "t0" or "t1".
     VirtualCard(const std::string& tree, const std::string& protocol) {
-        // vpcd now and then does not take a new card's connection in time; a
-        // second card started afresh has always been taken.
-        for (int attempt = 1;; ++attempt) {
-            if (start(tree, protocol)) return;
-            if (attempt == 2)
-                throw std::runtime_error(
-                    "the virtual card did not appear in \"Virtual PCD 00 00\" (is pcscd running, and was it started "
-                    "after vsmartcard-vpcd was installed?)");
-        }
-    }
-
-private:
-    bool start(const std::string& tree, const std::string& protocol) {
         // Another card in the reader would be checked in place of this one.
         if (!waitForReader(kVirtualReader, false))
             throw std::runtime_error("\"Virtual PCD 00 00\" is missing or holds another card");
         char log[] = "/tmp/zv-vcard.XXXXXX";
         const int fd = ::mkstemp(log);
+        if (fd < 0) throw std::runtime_error("cannot make the virtual card's log");
         ::close(fd);
         log_ = log;
-
-        int out[2];
-        if (::pipe(out) != 0) throw std::runtime_error("pipe");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        const std::string script = ZV_VCARD_SCRIPT;
-        std::vector<std::string> args = {"/usr/bin/python3", script, "--tree", tree, "--protocol", protocol, "--log", log_};
-        std::vector<char*> argv;
-        for (std::string& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        if (spawned != 0) {
-            ::close(out[0]);
-            std::filesystem::remove(log_);
-            throw std::runtime_error("cannot start the virtual card");
-        }
-
-        // The card says "connected" once vpcd has taken its connection.
-        pollfd ready{out[0], POLLIN, 0};
-        char line[32] = {};
-        const bool connected = ::poll(&ready, 1, 90000) == 1 && ::read(out[0], line, sizeof line - 1) > 0 &&
-                               std::string(line).starts_with("connected");
-        ::close(out[0]);
-        if (!connected || !waitForReader(kVirtualReader, true)) {
+        try {
+            spawn(tree, protocol);
+            if (readLine() != "connected")
+                throw std::runtime_error("the virtual card could not connect to vpcd");
+            if (!waitForReader(kVirtualReader, true))
+                throw std::runtime_error(
+                    "the virtual card did not appear in \"Virtual PCD 00 00\" (was pcscd started after "
+                    "vsmartcard-vpcd was installed?)");
+        } catch (...) {
             stop();
             std::filesystem::remove(log_);
-            return false;
+            throw;
         }
-        return true;
     }
 
-public:
     ~VirtualCard() {
         stop();
         std::filesystem::remove(log_);
@@ -127,15 +96,53 @@ public:
     }
 
 private:
+    void spawn(const std::string& tree, const std::string& protocol) {
+        int out[2];
+        if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+        output_ = out[0];
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        const std::string script = ZV_VCARD_SCRIPT;
+        std::vector<std::string> args = {"/usr/bin/python3", script, "--tree", tree, "--protocol", protocol, "--log", log_};
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        if (spawned != 0) {
+            pid_ = -1;
+            throw std::runtime_error("cannot start the virtual card");
+        }
+    }
+
+    // The card's first line on standard output, read whole; empty when the
+    // card ends or says nothing in time. The pipe stays open while the card
+    // runs: a card writing to a closed pipe would die of it.
+    std::string readLine() {
+        std::string line;
+        for (char c = 0; c != '\n';) {
+            pollfd ready{output_, POLLIN, 0};
+            if (::poll(&ready, 1, 90000) != 1 || ::read(output_, &c, 1) != 1) return {};
+            if (c != '\n') line += c;
+        }
+        return line;
+    }
+
     void stop() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-        waitForReader(kVirtualReader, false);
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+            waitForReader(kVirtualReader, false);
+        }
+        if (output_ >= 0) ::close(output_);
+        output_ = -1;
     }
 
     pid_t pid_ = -1;
+    int output_ = -1;
     std::string log_;
 };
 
