@@ -3,6 +3,7 @@
 #include <boost/locale/format.hpp>
 #include <boost/locale/message.hpp>
 
+#include <climits>
 #include <locale>
 #include <sstream>
 #include <string>
@@ -16,11 +17,26 @@ QString fromUtf8(const std::string& text)
     return QString::fromStdString(text);
 }
 
-template <typename... Values>
-QString format(const char* msgid, Values... values)
+std::string translated(const char* msgid, const std::locale& locale)
 {
-    const std::locale locale;
-    boost::locale::format formatter(boost::locale::translate(msgid).str(locale, domain));
+    return boost::locale::translate(msgid).str(locale, domain);
+}
+
+// The plural form the catalogue gives the id for `count`, else the plain
+// translation. A plural lookup of an entry without plural forms comes back as
+// the id for most counts, which sends it to the plain lookup.
+std::string translatedForCount(const char* msgid, std::uint32_t count, const std::locale& locale)
+{
+    // Plural rules look at the last digits; keep them within an int.
+    const int n = count <= INT_MAX ? static_cast<int>(count) : static_cast<int>(count % 1000000u) + 1000000;
+    std::string text = boost::locale::translate(msgid, msgid, n).str(locale, domain);
+    return text != msgid ? text : translated(msgid, locale);
+}
+
+template <typename... Values>
+QString format(const std::string& pattern, const std::locale& locale, const Values&... values)
+{
+    boost::locale::format formatter(pattern);
     (formatter % ... % values);
     std::ostringstream out;
     out.imbue(locale);
@@ -32,17 +48,37 @@ QString format(const char* msgid, Values... values)
 
 QString translateToQString(const char* msgid)
 {
-    return fromUtf8(boost::locale::translate(msgid).str(std::locale(), domain));
+    return fromUtf8(translated(msgid, std::locale()));
 }
 
 QString formatToQString(const char* msgid, std::uint32_t first)
 {
-    return format(msgid, first);
+    const std::locale locale;
+    return format(translatedForCount(msgid, first, locale), locale, first);
 }
 
 QString formatToQString(const char* msgid, std::uint32_t first, std::uint32_t second)
 {
-    return format(msgid, first, second);
+    const std::locale locale;
+    return format(translatedForCount(msgid, first, locale), locale, first, second);
+}
+
+QString formatToQString(const char* msgid, const std::string& first)
+{
+    const std::locale locale;
+    return format(translated(msgid, locale), locale, first);
+}
+
+QString formatToQString(const char* msgid, const std::string& first, const std::string& second)
+{
+    const std::locale locale;
+    return format(translated(msgid, locale), locale, first, second);
+}
+
+QString formatToQString(const char* msgid, const std::string& first, int second)
+{
+    const std::locale locale;
+    return format(translated(msgid, locale), locale, first, second);
 }
 
 QString translateToQStringWithContext(const char* context, const char* msgid)

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <string>
 
 // Marks an id that is translated later (kept in a table, say) so the
 // catalogue check finds it; it does nothing at run time.
@@ -15,9 +16,15 @@
 QString translateToQString(const char* msgid);
 
 // Translates the id, then fills its "{1}" / "{1,num}" / "{2,num}" placeholders;
-// "num" follows the locale's number grouping.
+// "num" follows the locale's number grouping. When the catalogue gives the id
+// plural forms (an entry whose msgid_plural repeats the id), the first number
+// chooses the form, so a Russian text can say "2 попытки" and "5 попыток".
 QString formatToQString(const char* msgid, std::uint32_t first);
 QString formatToQString(const char* msgid, std::uint32_t first, std::uint32_t second);
+// The same with UTF-8 texts, and a text and a number, as the values.
+QString formatToQString(const char* msgid, const std::string& first);
+QString formatToQString(const char* msgid, const std::string& first, const std::string& second);
+QString formatToQString(const char* msgid, const std::string& first, int second);
 
 // The same lookup under a gettext message context.
 QString translateToQStringWithContext(const char* context, const char* msgid);

@@ -23,10 +23,37 @@ TEST_F(Translation, RussianCatalogueTranslatesAndGroupsNumbers)
 {
     TestEnv::useRussianCatalogue();
     EXPECT_EQ(formatToQString("contain {1,num} or more characters", 8u), QString::fromUtf8("содержать не менее 8 символов"));
-    EXPECT_EQ(formatToQString("Bad PIN-code. {1} attempts left", 0u), QString::fromUtf8("Неверный PIN-код. Осталось попыток: 0"));
     const QString memory = formatToQString("<b>{1,num} KB used</b> out of {2,num} KB", 1234567u, 64u);
     EXPECT_EQ(memory, QString::fromUtf8("<b>Занято 1\u00a0234\u00a0567 КБ</b> из 64 КБ"));
     EXPECT_EQ(translateToQString("An id the catalogue lacks"), QString("An id the catalogue lacks"));
+}
+
+TEST_F(Translation, RussianPluralFormsFollowTheFirstNumber)
+{
+    TestEnv::useRussianCatalogue();
+    struct Case { std::uint32_t count; const char* text; };
+    const Case cases[] = {
+        {1, "Неверный PIN-код. Осталась 1 попытка"},   {21, "Неверный PIN-код. Осталась 21 попытка"},
+        {2, "Неверный PIN-код. Осталось 2 попытки"},   {4, "Неверный PIN-код. Осталось 4 попытки"},
+        {0, "Неверный PIN-код. Осталось 0 попыток"},   {5, "Неверный PIN-код. Осталось 5 попыток"},
+        {11, "Неверный PIN-код. Осталось 11 попыток"}, {12, "Неверный PIN-код. Осталось 12 попыток"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(formatToQString("Bad PIN-code. {1} attempts left", c.count), QString::fromUtf8(c.text)) << c.count;
+    }
+    // An entry without plural forms reads the same for every number.
+    for (std::uint32_t count : {1u, 3u, 5u}) {
+        EXPECT_EQ(formatToQString("contain {1,num} or more characters", count),
+                  QString::fromUtf8("содержать не менее ") + QString::number(count) + QString::fromUtf8(" символов"));
+    }
+}
+
+TEST_F(Translation, TextValuesAreFilledInAsUtf8)
+{
+    EXPECT_EQ(formatToQString("Owner {1}, expires {2}", std::string("Иванов"), std::string("2030-01-01")),
+              QString::fromUtf8("Owner Иванов, expires 2030-01-01"));
+    EXPECT_EQ(formatToQString("{1} is a trademark", std::string("Zorvana")), QString("Zorvana is a trademark"));
+    EXPECT_EQ(formatToQString("(c) {1}, {2}", std::string("Maker"), 2024), QString("(c) Maker, 2024"));
 }
 
 TEST(LocaleSetup, RefusesIdsWithoutUtf8Suffix)
