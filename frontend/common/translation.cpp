@@ -81,6 +81,17 @@ QString formatToQString(const char* msgid, const std::string& first, int second)
     return format(translated(msgid, locale), locale, first, second);
 }
 
+QString translatePluralToQString(const char* singular, const char* plural, long count)
+{
+    // The plural rules look at the last two digits and at 0 and 1; a count
+    // too large for the library's int keeps those.
+    const unsigned long magnitude =
+        count < 0 ? 0UL - static_cast<unsigned long>(count) : static_cast<unsigned long>(count);
+    const unsigned long reduced = magnitude < 1000000 ? magnitude : magnitude % 1000000 + 1000000;
+    const int pluralCount = static_cast<int>(reduced);
+    return fromUtf8(boost::locale::translate(singular, plural, pluralCount).str(std::locale(), domain));
+}
+
 QString translateToQStringWithContext(const char* context, const char* msgid)
 {
     return fromUtf8(boost::locale::translate(context, msgid).str(std::locale(), domain));

@@ -26,5 +26,9 @@ QString formatToQString(const char* msgid, const std::string& first);
 QString formatToQString(const char* msgid, const std::string& first, const std::string& second);
 QString formatToQString(const char* msgid, const std::string& first, int second);
 
+// Translates the singular/plural pair in the form the catalogue's plural rule
+// picks for `count`; placeholders are left for the caller.
+QString translatePluralToQString(const char* singular, const char* plural, long count);
+
 // The same lookup under a gettext message context.
 QString translateToQStringWithContext(const char* context, const char* msgid);

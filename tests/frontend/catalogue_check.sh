@@ -8,7 +8,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mapfile -t sources < <(cd "$root" && find frontend -name '*.cpp' -o -name '*.h' | sort)
 (cd "$root" && xgettext --from-code=UTF-8 --language=C++ --no-location --omit-header \
-  --keyword= --keyword=translateToQString:1 --keyword=formatToQString:1 \
+  --keyword= --keyword=translateToQString:1 --keyword=formatToQString:1 --keyword=translatePluralToQString:1,2 \
   --keyword=translateToQStringWithContext:1c,2 --keyword=N_:1 \
   -o "$work/ids.pot" "${sources[@]}")
 catalogue=$root/resources/locale/ru/LC_MESSAGES/zorvana.po
