@@ -2,6 +2,7 @@
 // time zone and the status codes of BackendExceptions.
 #pragma once
 #include "tests/support/backend_test_support.h"
+#include "tests/support/time_zone.h"
 
 #include "backend/source/exceptions.h"
 #include "backend/source/parser/import_data.h"
@@ -68,27 +69,7 @@ inline std::string run(const std::string& command) {
     return output;
 }
 
-// Sets TZ for the life of the object; the C library reads it again at once.
-class TimeZone {
-public:
-    explicit TimeZone(const char* zone) {
-        if (const char* old = ::getenv("TZ")) previous_ = old;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~TimeZone() {
-        if (previous_)
-            ::setenv("TZ", previous_->c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-    TimeZone(const TimeZone&) = delete;
-    TimeZone& operator=(const TimeZone&) = delete;
-
-private:
-    std::optional<std::string> previous_;
-};
+using zv_support::TimeZone;
 
 // POSIX zone texts need no zone database: UTC, a zone with summer time and
 // one with a half-hour offset.
