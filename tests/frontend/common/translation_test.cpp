@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 
 class Translation : public ::testing::Test {
@@ -54,6 +56,31 @@ TEST_F(Translation, TextValuesAreFilledInAsUtf8)
               QString::fromUtf8("Owner Иванов, expires 2030-01-01"));
     EXPECT_EQ(formatToQString("{1} is a trademark", std::string("Zorvana")), QString("Zorvana is a trademark"));
     EXPECT_EQ(formatToQString("(c) {1}, {2}", std::string("Maker"), 2024), QString("(c) Maker, 2024"));
+}
+
+// Counts of any size pick the form the language's rule gives their last digits.
+TEST_F(Translation, PluralFormsFollowTheCount)
+{
+    const char* const one = "Certificate valid for {1} month";
+    const char* const many = "Certificate valid for {1} months";
+    struct Case { long count; const char* english; const char* russian; };
+    const Case cases[] = {
+        {1, one, "Сертификат действителен {1} месяц"},
+        {3, many, "Сертификат действителен {1} месяца"},
+        {11, many, "Сертификат действителен {1} месяцев"},
+        {21, many, "Сертификат действителен {1} месяц"},
+        {0, many, "Сертификат действителен {1} месяцев"},
+        {1000001, many, "Сертификат действителен {1} месяц"},
+        {1000012, many, "Сертификат действителен {1} месяцев"},
+        {LONG_MAX, many, "Сертификат действителен {1} месяцев"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(translatePluralToQString(one, many, c.count), QString(c.english)) << c.count;
+    }
+    TestEnv::useRussianCatalogue();
+    for (const auto& c : cases) {
+        EXPECT_EQ(translatePluralToQString(one, many, c.count), QString::fromUtf8(c.russian)) << c.count;
+    }
 }
 
 TEST(LocaleSetup, RefusesIdsWithoutUtf8Suffix)
