@@ -64,8 +64,9 @@ TEST_F(ObjectJsonParser, KeyPairRows)
         // An algorithm the tables do not name shows its OID.
         {R"({"keyInfo": {"algorithm": {"id": "1.3.101.112"}, "value": "d75a"}})",
          {{"Public key", "d75a", {}}, {"Public key identifier", "1.3.101.112", {}}}},
-        // No key the writer could decode: nothing to show.
+        // No key the writer could decode: nothing to show, and the walk goes on.
         {R"({"keyInfo": null})", {}},
+        {R"({"subjectPublicKeyInfo": null, "subjectUniqueId": "ff"})", {{"Subject unique identifier", "ff", {}}}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(parse(c.document), c.expected) << c.document;
