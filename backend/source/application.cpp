@@ -110,6 +110,9 @@ void Application::deinitialize() {
         }
     };
 
+    // No object call may be inside when the module is finalised or OpenSSL
+    // is cleaned up; later ones fail as for a stopped backend.
+    step([this] { objectCalls_.close(); });
     step([this] {
         if (providerManager_) providerManager_->stopLoading();
     });
