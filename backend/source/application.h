@@ -32,14 +32,14 @@ public:
     // CriticalError when that happens after an earlier deinitialize. Every
     // member is empty after a failure.
     void initialize();
-    // Refuses new object calls and waits for those in flight before anything
-    // stops. Runs every step even when one fails, then rethrows the first
+    // Refuses new calls that reach the module or OpenSSL and waits for those
+    // in flight before anything stops. Runs every step even when one fails, then rethrows the first
     // failure.
     void deinitialize();
 
-    // Held by every call into the object layer (object calls, import runs),
-    // which use OpenSSL: NotInitialized once the backend is stopping.
-    [[nodiscard]] CallGate::Pass enterObjectCall() { return objectCalls_.enter(); }
+    // Held by every call that reaches the token module, the object layer or
+    // OpenSSL: NotInitialized once the backend is stopping.
+    [[nodiscard]] CallGate::Pass enterCall() { return calls_.enter(); }
 
     // Empty references while the backend is not running.
     std::weak_ptr<SettingsManager> settingsManager() const;
@@ -68,8 +68,8 @@ private:
     std::shared_ptr<TokenMonitor> tokenMonitor_;
     std::shared_ptr<Dispatcher> dispatcher_;
     std::shared_ptr<Store> store_;
-    // Closed for good by deinitialize, before OpenSSL is cleaned up.
-    CallGate objectCalls_;
+    // Closed for good by deinitialize, before anything stops.
+    CallGate calls_;
 };
 
 // The one Application of the process.

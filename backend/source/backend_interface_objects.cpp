@@ -9,7 +9,7 @@
 
 namespace Backend {
 
-using detail::convertFailures;
+using detail::guardedCall;
 using detail::lockComponent;
 using detail::lockToken;
 
@@ -19,31 +19,21 @@ std::shared_ptr<ProviderManager> lockProviderManager() {
     return lockComponent(application.providerManager());
 }
 
-// One call into the object layer: refused once the backend is stopping, and
-// waited for by the stop while it runs.
-template <typename Body>
-auto objectCall(Body&& body) -> decltype(body()) {
-    return convertFailures([&] {
-        const CallGate::Pass pass = application.enterObjectCall();
-        return std::forward<Body>(body)();
-    });
-}
-
 }  // namespace
 
 std::vector<Types::oid_t> getObjectList(Types::tid_t tid) {
-    return objectCall([&] {
+    return guardedCall([&] {
         if (!detail::isTokenValid(tid)) throw BackendException(StatusCode::TokenError);
         return lockProviderManager()->getObjectIds(tid);
     });
 }
 
 Types::Object getObjectInfo(Types::oid_t oid) {
-    return objectCall([&] { return lockProviderManager()->getObjectInfo(oid); });
+    return guardedCall([&] { return lockProviderManager()->getObjectInfo(oid); });
 }
 
 Types::ObjectInfoEx getObjectInfoEx(Types::tid_t tid, Types::oid_t oid) {
-    return objectCall([&] {
+    return guardedCall([&] {
         if (getAccessLevel(tid) != Types::Token::AccessLevel::User) throw BackendException(StatusCode::NotLoggedIn);
         const auto providerManager = lockProviderManager();
         // The User's login was checked on this token only: another token's
@@ -54,15 +44,15 @@ Types::ObjectInfoEx getObjectInfoEx(Types::tid_t tid, Types::oid_t oid) {
 }
 
 void deleteObject(Types::oid_t oid) {
-    objectCall([&] { lockProviderManager()->deleteObject(oid); });
+    guardedCall([&] { lockProviderManager()->deleteObject(oid); });
 }
 
 void exportObject(Types::oid_t oid, const std::filesystem::path& path, unsigned format, std::string_view text) {
-    objectCall([&] { lockProviderManager()->exportObject(oid, path, format, text); });
+    guardedCall([&] { lockProviderManager()->exportObject(oid, path, format, text); });
 }
 
 void formatToken(Types::tid_t tid, const FormatParams& params) {
-    objectCall([&] {
+    guardedCall([&] {
         const auto tokenManager = lockComponent(application.tokenManager());
         const auto token = lockToken(*tokenManager, tid);
         auto providerManager = lockProviderManager();
@@ -75,7 +65,7 @@ void formatToken(Types::tid_t tid, const FormatParams& params) {
 }
 
 void updateToken(Types::tid_t tid) {
-    objectCall([&] {
+    guardedCall([&] {
         {
             const auto tokenManager = lockComponent(application.tokenManager());
             const auto token = lockToken(*tokenManager, tid);
@@ -103,7 +93,7 @@ std::shared_ptr<ObjectImportManager> createObjectImportManager(Types::tid_t tid,
 }
 
 bool hasForeignObjects(int providerType, Types::tid_t tid) {
-    return objectCall([&] {
+    return guardedCall([&] {
         const std::shared_ptr<ObjectChecker> checker = createObjectChecker(providerType);
         if (lockProviderManager()->getProviderTypes().contains(providerType)) return false;
         // A kind that is neither listed nor checkable cannot be answered.

@@ -2,6 +2,7 @@
 
 #include "backend/source/application.h"
 #include "backend/source/backend_interface.h"
+#include "backend/source/backend_interface_frame.h"
 #include "backend/source/exception_converter.h"
 #include "backend/source/exceptions.h"
 #include "backend/source/parser/der_encoding.h"
@@ -86,8 +87,8 @@ void ImportOnTokenStep::importData(const ImportContext& context) {
 
 ImportStatus ObjectImportManagerImpl::run() {
     try {
-        // The steps use OpenSSL: no run once the backend is stopping.
-        const CallGate::Pass pass = application.enterObjectCall();
+        // The steps use OpenSSL and the module: no run once the backend is stopping.
+        const detail::GuardedCall call;
         ImportStatus status = ImportStatus::Done;
         // A step that throws stays current, so the next run repeats it.
         while (step_ && status == ImportStatus::Done) step_ = step_->run(context_, status);

@@ -1,5 +1,5 @@
-// Stopping the backend while object calls, an import and token loads run on
-// other threads: every call either completes or fails as for a stopped
+// Stopping the backend while object calls, logins, an import and token loads
+// run on other threads: every call either completes or fails as for a stopped
 // backend, nothing crashes and nothing hangs. OpenSSL's clean-up is final
 // for a process, so each round runs in a child process of this program,
 // which starts the backend, keeps the calls going, stops it and exits the
@@ -39,6 +39,7 @@ namespace fs = std::filesystem;
 
 const fs::path kData = ZV_OBJECTS_DATA;
 constexpr char kP12Password[] = "objects-test";
+constexpr char kClassicUserPin[] = "30719602";
 // Set in a child's environment to the number of the round it runs.
 constexpr char kRoundVariable[] = "ZV_STOP_TEST_ROUND";
 // The token that comes and goes while a round runs, so loaders are busy at the stop.
@@ -129,13 +130,14 @@ void expectStopped(Failures& failures, const char* what, Call call) {
 // One round, in a child process: the status it exits with.
 int runRound(unsigned round) {
     Failures failures;
-    Backend::Types::tid_t described = 0, refreshed = 0, importedTo = 0;
+    Backend::Types::tid_t described = 0, refreshed = 0, importedTo = 0, loggedInAndOut = 0;
     std::shared_ptr<Backend::ObjectImportManager> held;
     try {
         Backend::initBackend();
         described = presentToken(kFlashKey);
         refreshed = presentToken(kBluetoothKey);
         importedTo = presentToken(kTouchKey);
+        loggedInAndOut = presentToken(kClassicKey);
         Backend::login(described, UserType::User, kUserPin);
         Backend::login(importedTo, UserType::User, kUserPin);
         // What an import dialog still holds at the stop: a container waiting for its password.
@@ -171,6 +173,10 @@ int runRound(unsigned round) {
         if (status != ImportStatus::Done)
             failures.add(std::string("importing ") + file + " ended with status " + std::to_string(int(status)));
     }));
+    threads.push_back(callUntilStopped(failures, busy, [&] {
+        Backend::login(loggedInAndOut, UserType::User, kClassicUserPin);
+        Backend::logout(loggedInAndOut);
+    }));
     const int callers = static_cast<int>(threads.size());
 
     // Tokens come and go until the stop has returned.
@@ -198,6 +204,7 @@ int runRound(unsigned round) {
 
     expectStopped(failures, "getObjectList", [&] { Backend::getObjectList(described); });
     expectStopped(failures, "updateToken", [&] { Backend::updateToken(refreshed); });
+    expectStopped(failures, "login", [&] { Backend::login(loggedInAndOut, UserType::User, kClassicUserPin); });
     held->setPassword(kP12Password);
     expectStopped(failures, "the held import", [&] { held->run(); });
     // The dialog lets go of it only now, after OpenSSL's clean-up.
