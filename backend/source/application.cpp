@@ -110,6 +110,9 @@ void Application::deinitialize() {
         }
     };
 
+    // No call may be inside the module when it is finalised, nor inside
+    // OpenSSL when it is cleaned up; later ones fail as for a stopped backend.
+    step([this] { calls_.close(); });
     step([this] {
         if (providerManager_) providerManager_->stopLoading();
     });

@@ -3,6 +3,7 @@
 // at shutdown and hands out references for the length of one call.
 #pragma once
 
+#include "backend/source/call_gate.h"
 #include "backend/source/config/settings_manager.h"
 #include "backend/source/dispatcher.h"
 #include "backend/source/log_manager.h"
@@ -31,8 +32,14 @@ public:
     // CriticalError when that happens after an earlier deinitialize. Every
     // member is empty after a failure.
     void initialize();
-    // Runs every step even when one fails, then rethrows the first failure.
+    // Refuses new calls that reach the module or OpenSSL and waits for those
+    // in flight before anything stops. Runs every step even when one fails, then rethrows the first
+    // failure.
     void deinitialize();
+
+    // Held by every call that reaches the token module, the object layer or
+    // OpenSSL: NotInitialized once the backend is stopping.
+    [[nodiscard]] CallGate::Pass enterCall() { return calls_.enter(); }
 
     // Empty references while the backend is not running.
     std::weak_ptr<SettingsManager> settingsManager() const;
@@ -61,6 +68,8 @@ private:
     std::shared_ptr<TokenMonitor> tokenMonitor_;
     std::shared_ptr<Dispatcher> dispatcher_;
     std::shared_ptr<Store> store_;
+    // Closed for good by deinitialize, before anything stops.
+    CallGate calls_;
 };
 
 // The one Application of the process.

@@ -56,7 +56,9 @@ void disableGodMode();
 bool hasSettingsPassword();
 void changeSettingsPassword(std::string_view oldPassword, std::string_view newPassword);
 
-// A token's certificates and key pairs.
+// A token's certificates and key pairs. Once the backend is stopping, these
+// calls (and import runs) fail with NotInitializedException; the stop waits
+// for those already running.
 std::vector<Types::oid_t> getObjectList(Types::tid_t tid);
 Types::Object getObjectInfo(Types::oid_t oid);
 // Needs the User logged in to this token, which must hold the object.

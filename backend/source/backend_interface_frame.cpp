@@ -1,6 +1,12 @@
 #include "backend/source/backend_interface_frame.h"
 
+#include <openssl/crypto.h>
+
 namespace Backend::detail {
+
+GuardedCall::~GuardedCall() {
+    OPENSSL_thread_stop();
+}
 
 std::shared_ptr<Token> lockToken(TokenManager& tokenManager, Types::tid_t tid) {
     std::shared_ptr<Token> token = tokenManager.getToken(tid).lock();

@@ -35,6 +35,30 @@ auto convertFailures(Body&& body) -> decltype(body()) {
     }
 }
 
+// Held for one call that reaches the token module, the object layer or
+// OpenSSL: refused with NotInitialized once the backend is stopping, and
+// waited for by the stop. The thread's OpenSSL state is released when the
+// call ends, so no thread still holds any when the stop cleans OpenSSL up.
+class GuardedCall {
+public:
+    GuardedCall() : pass_(application.enterCall()) {}
+    ~GuardedCall();
+    GuardedCall(const GuardedCall&) = delete;
+    GuardedCall& operator=(const GuardedCall&) = delete;
+
+private:
+    CallGate::Pass pass_;
+};
+
+// convertFailures for a body that needs a GuardedCall.
+template <typename Body>
+auto guardedCall(Body&& body) -> decltype(body()) {
+    return convertFailures([&] {
+        const GuardedCall call;
+        return std::forward<Body>(body)();
+    });
+}
+
 // Runs `operation(token)` with the token manager and the token locked; the
 // token is released before the manager.
 template <typename Operation>

@@ -9,7 +9,7 @@
 
 namespace Backend {
 
-using detail::convertFailures;
+using detail::guardedCall;
 using detail::lockComponent;
 using detail::lockToken;
 
@@ -22,18 +22,18 @@ std::shared_ptr<ProviderManager> lockProviderManager() {
 }  // namespace
 
 std::vector<Types::oid_t> getObjectList(Types::tid_t tid) {
-    return convertFailures([&] {
+    return guardedCall([&] {
         if (!detail::isTokenValid(tid)) throw BackendException(StatusCode::TokenError);
         return lockProviderManager()->getObjectIds(tid);
     });
 }
 
 Types::Object getObjectInfo(Types::oid_t oid) {
-    return convertFailures([&] { return lockProviderManager()->getObjectInfo(oid); });
+    return guardedCall([&] { return lockProviderManager()->getObjectInfo(oid); });
 }
 
 Types::ObjectInfoEx getObjectInfoEx(Types::tid_t tid, Types::oid_t oid) {
-    return convertFailures([&] {
+    return guardedCall([&] {
         if (getAccessLevel(tid) != Types::Token::AccessLevel::User) throw BackendException(StatusCode::NotLoggedIn);
         const auto providerManager = lockProviderManager();
         // The User's login was checked on this token only: another token's
@@ -44,15 +44,15 @@ Types::ObjectInfoEx getObjectInfoEx(Types::tid_t tid, Types::oid_t oid) {
 }
 
 void deleteObject(Types::oid_t oid) {
-    convertFailures([&] { lockProviderManager()->deleteObject(oid); });
+    guardedCall([&] { lockProviderManager()->deleteObject(oid); });
 }
 
 void exportObject(Types::oid_t oid, const std::filesystem::path& path, unsigned format, std::string_view text) {
-    convertFailures([&] { lockProviderManager()->exportObject(oid, path, format, text); });
+    guardedCall([&] { lockProviderManager()->exportObject(oid, path, format, text); });
 }
 
 void formatToken(Types::tid_t tid, const FormatParams& params) {
-    convertFailures([&] {
+    guardedCall([&] {
         const auto tokenManager = lockComponent(application.tokenManager());
         const auto token = lockToken(*tokenManager, tid);
         auto providerManager = lockProviderManager();
@@ -65,7 +65,7 @@ void formatToken(Types::tid_t tid, const FormatParams& params) {
 }
 
 void updateToken(Types::tid_t tid) {
-    convertFailures([&] {
+    guardedCall([&] {
         {
             const auto tokenManager = lockComponent(application.tokenManager());
             const auto token = lockToken(*tokenManager, tid);
@@ -93,7 +93,7 @@ std::shared_ptr<ObjectImportManager> createObjectImportManager(Types::tid_t tid,
 }
 
 bool hasForeignObjects(int providerType, Types::tid_t tid) {
-    return convertFailures([&] {
+    return guardedCall([&] {
         const std::shared_ptr<ObjectChecker> checker = createObjectChecker(providerType);
         if (lockProviderManager()->getProviderTypes().contains(providerType)) return false;
         // A kind that is neither listed nor checkable cannot be answered.

@@ -1,4 +1,6 @@
-// The calls that read or change one token.
+// The calls that read or change one token. Reads answer from the token's
+// cached information, also after the stop; changes reach the module and are
+// guarded calls.
 #include "backend/source/backend_interface.h"
 
 #include "backend/source/backend_interface_frame.h"
@@ -6,6 +8,7 @@
 namespace Backend {
 
 using detail::convertFailures;
+using detail::guardedCall;
 using detail::withToken;
 
 namespace {
@@ -30,23 +33,23 @@ Types::Token::AccessLevel getAccessLevel(Types::tid_t tid) {
 }
 
 void login(Types::tid_t tid, UserType userType, std::string_view pin) {
-    convertFailures([&] { withToken(tid, [&](Token& token) { token.login(pin, userType); }); });
+    guardedCall([&] { withToken(tid, [&](Token& token) { token.login(pin, userType); }); });
 }
 
 void logout(Types::tid_t tid) {
-    convertFailures([&] { withToken(tid, [](Token& token) { token.logout(); }); });
+    guardedCall([&] { withToken(tid, [](Token& token) { token.logout(); }); });
 }
 
 void changePin(Types::tid_t tid, UserType userType, std::string_view newPin) {
-    convertFailures([&] { withToken(tid, [&](Token& token) { token.changePin(newPin, userType); }); });
+    guardedCall([&] { withToken(tid, [&](Token& token) { token.changePin(newPin, userType); }); });
 }
 
 void unblockUserPin(Types::tid_t tid) {
-    convertFailures([&] { withToken(tid, [](Token& token) { token.unblockUserPinEx(); }); });
+    guardedCall([&] { withToken(tid, [](Token& token) { token.unblockUserPinEx(); }); });
 }
 
 void setTokenLabel(Types::tid_t tid, std::string_view label) {
-    convertFailures([&] { withToken(tid, [&](Token& token) { token.setLabel(label); }); });
+    guardedCall([&] { withToken(tid, [&](Token& token) { token.setLabel(label); }); });
 }
 
 std::optional<Types::PinPoliciesInfo> getPinPoliciesInfo(Types::tid_t tid) {
@@ -54,14 +57,14 @@ std::optional<Types::PinPoliciesInfo> getPinPoliciesInfo(Types::tid_t tid) {
 }
 
 void setPinPolicies(Types::tid_t tid, const Types::PinPoliciesInfo& policies) {
-    convertFailures([&] {
+    guardedCall([&] {
         requireAccessLevel(tid, Types::Token::AccessLevel::Admin);
         withToken(tid, [&](Token& token) { token.setPinPolicies(policies); });
     });
 }
 
 void forceUserPinChange(Types::tid_t tid) {
-    convertFailures([&] {
+    guardedCall([&] {
         requireAccessLevel(tid, Types::Token::AccessLevel::Admin);
         withToken(tid, [](Token& token) { token.forceUserPinChange(); });
     });
@@ -72,7 +75,7 @@ std::optional<Types::TouchSettings> getTouchSettings(Types::tid_t tid) {
 }
 
 void setTouchSettings(Types::tid_t tid, const Types::TouchSettings& settings) {
-    convertFailures([&] {
+    guardedCall([&] {
         requireAccessLevel(tid, Types::Token::AccessLevel::Admin);
         withToken(tid, [&](Token& token) { token.setTouchSettings(settings); });
     });

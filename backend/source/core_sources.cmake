@@ -4,6 +4,7 @@
 target_sources(zv_backend PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/token_manager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/application.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/call_gate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/backend_interface_frame.cpp
   ${CMAKE_CURRENT_LIST_DIR}/backend_interface_startup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/backend_interface_token.cpp

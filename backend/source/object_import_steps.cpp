@@ -2,8 +2,10 @@
 
 #include "backend/source/application.h"
 #include "backend/source/backend_interface.h"
+#include "backend/source/backend_interface_frame.h"
 #include "backend/source/exception_converter.h"
 #include "backend/source/exceptions.h"
+#include "backend/source/parser/der_encoding.h"
 #include "backend/source/parser/importer.h"
 #include "backend/source/token.h"
 #include "backend/source/token_manager.h"
@@ -13,6 +15,13 @@ namespace {
 
 // Tokens of this class keep their key pairs in the maker's own CSP.
 constexpr std::int32_t kMarvoCspTokenClass = 2;
+
+template <typename T, typename I2d>
+Bytes derOf(I2d i2d, const T* object) {
+    std::optional<Bytes> der = encodeDer<T>(i2d, object);
+    if (!der) throw BackendException(StatusCode::InternalError);
+    return std::move(*der);
+}
 
 std::int32_t tokenKind(Types::tid_t tid) {
     const auto tokenManager = application.tokenManager().lock();
@@ -25,13 +34,17 @@ std::int32_t tokenKind(Types::tid_t tid) {
 }  // namespace
 
 std::shared_ptr<ObjectImportStep> ReadFileStep::run(ImportContext&, ImportStatus&) {
-    if (X509Handle certificate = readX509File(path_)) return std::make_shared<ParseX509Step>(std::move(certificate));
-    if (Pkcs12Handle container = readPkcs12File(path_)) return std::make_shared<ParseP12Step>(std::move(container));
+    if (X509Handle certificate = readX509File(path_))
+        return std::make_shared<ParseX509Step>(derOf(i2d_X509, certificate.get()));
+    if (Pkcs12Handle container = readPkcs12File(path_))
+        return std::make_shared<ParseP12Step>(derOf(i2d_PKCS12, container.get()));
     throw BackendException(StatusCode::DecodeError);
 }
 
 std::shared_ptr<ObjectImportStep> ParseX509Step::run(ImportContext&, ImportStatus&) {
-    return std::make_shared<ImportOnTokenStep>(importDataFromX509(certificate_.get()));
+    const X509Handle certificate = x509FromDer(certificateDer_);
+    if (!certificate) throw BackendException(StatusCode::DecodeError);
+    return std::make_shared<ImportOnTokenStep>(importDataFromX509(certificate.get()));
 }
 
 std::shared_ptr<ObjectImportStep> ParseP12Step::run(ImportContext& context, ImportStatus& status) {
@@ -39,7 +52,9 @@ std::shared_ptr<ObjectImportStep> ParseP12Step::run(ImportContext& context, Impo
         status = ImportStatus::PasswordRequired;
         return shared_from_this();
     }
-    return std::make_shared<ImportOnTokenStep>(importDataFromPkcs12(container_.get(), *context.password));
+    const Pkcs12Handle container = pkcs12FromDer(containerDer_);
+    if (!container) throw BackendException(StatusCode::DecodeError);
+    return std::make_shared<ImportOnTokenStep>(importDataFromPkcs12(container.get(), *context.password));
 }
 
 std::shared_ptr<ObjectImportStep> ImportOnTokenStep::run(ImportContext& context, ImportStatus& status) {
@@ -72,6 +87,8 @@ void ImportOnTokenStep::importData(const ImportContext& context) {
 
 ImportStatus ObjectImportManagerImpl::run() {
     try {
+        // The steps use OpenSSL and the module: no run once the backend is stopping.
+        const detail::GuardedCall call;
         ImportStatus status = ImportStatus::Done;
         // A step that throws stays current, so the next run repeats it.
         while (step_ && status == ImportStatus::Done) step_ = step_->run(context_, status);

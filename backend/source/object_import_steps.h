@@ -5,7 +5,6 @@
 
 #include "backend/source/object_import_manager.h"
 #include "backend/source/parser/import_data.h"
-#include "backend/source/parser/ossl_handles.h"
 #include "backend/source/types.h"
 
 #include <filesystem>
@@ -39,23 +38,26 @@ private:
     std::filesystem::path path_;
 };
 
+// The decoded file waits as DER, not as an OpenSSL object: a manager the
+// user interface still holds may outlive OpenSSL's clean-up at shutdown, and
+// then must free nothing of OpenSSL's.
 class ParseX509Step : public ObjectImportStep {
 public:
-    explicit ParseX509Step(X509Handle certificate) : certificate_(std::move(certificate)) {}
+    explicit ParseX509Step(Bytes certificateDer) : certificateDer_(std::move(certificateDer)) {}
     std::shared_ptr<ObjectImportStep> run(ImportContext& context, ImportStatus& status) override;
 
 private:
-    X509Handle certificate_;
+    Bytes certificateDer_;
 };
 
 // Waits for the container's password.
 class ParseP12Step : public ObjectImportStep {
 public:
-    explicit ParseP12Step(Pkcs12Handle container) : container_(std::move(container)) {}
+    explicit ParseP12Step(Bytes containerDer) : containerDer_(std::move(containerDer)) {}
     std::shared_ptr<ObjectImportStep> run(ImportContext& context, ImportStatus& status) override;
 
 private:
-    Pkcs12Handle container_;
+    Bytes containerDer_;
 };
 
 // Waits for the User's login and for the consent to overwrite.

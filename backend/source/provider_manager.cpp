@@ -4,6 +4,8 @@
 #include "backend/source/log.h"
 #include "pkcs11/scope_guard.h"
 
+#include <openssl/crypto.h>
+
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -87,6 +89,9 @@ void ProviderManager::runLoader(std::shared_ptr<LoadGate> gate, ProviderManager*
     } catch (...) {
         log("Something strange happened");
     }
+    // While the stop still waits for this loader: a thread that ends after
+    // OpenSSL's clean-up must hold nothing of OpenSSL's.
+    OPENSSL_thread_stop();
 }
 
 void ProviderManager::fillRecord(TokenRecord& record, tid_t tid) {

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <ios>
 #include <system_error>
 
 namespace {
@@ -23,7 +24,15 @@ void ConfigFile::read(const std::filesystem::path& path) {
         Backend::log("Cannot open config.json file.");
         return;
     }
-    const auto document = nlohmann::json::parse(stream, nullptr, /*allow_exceptions=*/false, /*ignore_comments=*/false);
+    nlohmann::json document;
+    try {
+        document = nlohmann::json::parse(stream, nullptr, /*allow_exceptions=*/false, /*ignore_comments=*/false);
+    } catch (const std::ios_base::failure&) {
+        // The stream opens but reading fails (a folder, an I/O error): the
+        // stream buffer throws whatever the stream's exception mask says.
+        Backend::log("Cannot open config.json file.");
+        return;
+    }
     if (document.is_discarded()) {
         Backend::log("config.json parsing failed.");
         return;

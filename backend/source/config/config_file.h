@@ -9,8 +9,9 @@ public:
     bool controlMode = false;   // "control_mode"
 
     // Updates the values from the file. A missing, unreadable or malformed
-    // file leaves them as they are; a document that is not an object, or a
-    // member that is not a boolean, throws the JSON library's type error.
+    // file (a folder in its place included) leaves them as they are; a
+    // document that is not an object, or a member that is not a boolean,
+    // throws the JSON library's type error.
     void read(const std::filesystem::path& path);
 
     // Writes both values. The file is replaced atomically: a failed write

@@ -116,11 +116,7 @@ X509Handle readX509File(const std::filesystem::path& path) {
 }
 
 Pkcs12Handle readPkcs12File(const std::filesystem::path& path) {
-    const Bytes content = readFile(path);
-    const unsigned char* in = content.data();
-    Pkcs12Handle container(d2i_PKCS12(nullptr, &in, static_cast<long>(content.size())));
-    ERR_clear_error();
-    return container;
+    return pkcs12FromDer(readFile(path));
 }
 
 ImportData importDataFromX509(X509* certificate) {
@@ -166,6 +162,13 @@ X509Handle x509FromDer(const Bytes& der) {
     X509Handle certificate(d2i_X509(nullptr, &in, static_cast<long>(der.size())));
     ERR_clear_error();
     return certificate;
+}
+
+Pkcs12Handle pkcs12FromDer(const Bytes& der) {
+    const unsigned char* in = der.data();
+    Pkcs12Handle container(d2i_PKCS12(nullptr, &in, static_cast<long>(der.size())));
+    ERR_clear_error();
+    return container;
 }
 
 EvpPkeyHandle publicKeyFromDer(const Bytes& der) {

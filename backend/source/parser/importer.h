@@ -28,6 +28,7 @@ ImportData importDataFromX509(X509* certificate);
 ImportData importDataFromPkcs12(PKCS12* container, std::string_view password);
 
 X509Handle x509FromDer(const Bytes& der);
+Pkcs12Handle pkcs12FromDer(const Bytes& der);
 // A DER SubjectPublicKeyInfo.
 EvpPkeyHandle publicKeyFromDer(const Bytes& der);
 // The contents of the key's subjectPublicKey BIT STRING.

@@ -108,6 +108,15 @@ TEST_F(SettingsTest, ReadingTable) {
     }
 }
 
+// The path opens but cannot be read: a folder stands where the file should.
+TEST_F(SettingsTest, UnreadableFileIsLoggedAndChangesNothing) {
+    fs::create_directories(file());
+    SettingsManager settings;
+    EXPECT_FALSE(settings.getRestoreState());
+    EXPECT_FALSE(settings.getControlMode());
+    EXPECT_EQ(logged_, std::vector<std::string>{"Cannot open config.json file."});
+}
+
 TEST_F(SettingsTest, WrongJsonTypesFailConstruction) {
     for (const char* text : {"[true]", R"({"restore_state": 1})", R"({"restore_state": true, "control_mode": "yes"})"}) {
         SCOPED_TRACE(text);

@@ -104,6 +104,21 @@ TEST(Lifecycle, SettingsFileOfTheWrongTypeStopsTheStartUntilFixed) {
     Backend::deinitBackend();
 }
 
+TEST(Lifecycle, UnreadableSettingsFileDoesNotStopTheStart) {
+    Folders folders;
+    tool({"demo"});
+    std::filesystem::create_directories(folders.settingsFile());  // a folder where the file should be
+    {
+        LogCapture log;
+        ASSERT_NO_THROW(Backend::initBackend());
+        EXPECT_TRUE(log.contains("Cannot open config.json file."));
+    }
+    EXPECT_EQ(Backend::getTokenList().size(), 6u);
+    EXPECT_FALSE(Backend::isGodMode());
+    EXPECT_FALSE(Backend::isGodModeRestored());
+    Backend::deinitBackend();
+}
+
 // The first scan meets a slot whose token left after the scan began: the
 // token manager's handler throws. The log sink, which the scanning thread
 // calls while it fails to load the token in the middle, takes the tokens on
