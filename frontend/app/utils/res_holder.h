@@ -9,7 +9,33 @@
 #include <stdexcept>
 #include <utility>
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace Utils {
+
+namespace detail {
+
+// Qt hands a result from the pool thread to the GUI thread under its own
+// locks, which the thread sanitizer cannot see in an uninstrumented Qt. These
+// two mark that hand-over for it (and do nothing in other builds): the worker
+// publishes once the holder is complete, take() receives before reading.
+inline char resultHandOver;
+inline void publishResult()
+{
+#if defined(__SANITIZE_THREAD__)
+    __tsan_release(&resultHandOver);
+#endif
+}
+inline void receiveResult()
+{
+#if defined(__SANITIZE_THREAD__)
+    __tsan_acquire(&resultHandOver);
+#endif
+}
+
+}  // namespace detail
 
 template <typename R>
 class ResHolder {
@@ -21,6 +47,7 @@ public:
     // Rethrows the call's exception, or moves the value out. The value can be
     // taken once: a holder without one throws "Result already moved".
     R take() {
+        detail::receiveResult();
         if (error) std::rethrow_exception(error);
         if (!value) throw std::runtime_error("Result already moved");
         R result = std::move(*value);
@@ -42,6 +69,7 @@ public:
 
     // Rethrows the call's exception, if it threw.
     void take() {
+        detail::receiveResult();
         if (error) std::rethrow_exception(error);
     }
 

@@ -30,16 +30,20 @@ QFuture<ResHolder<NonBlockingResult<F, Args...>>> runNonBlocking(F&& f, Args&&..
     using R = NonBlockingResult<F, Args...>;
     auto task = [call = std::forward<F>(f),
                  arguments = std::tuple<std::decay_t<Args>...>(std::forward<Args>(args)...)]() mutable -> ResHolder<R> {
-        try {
-            if constexpr (std::is_void_v<R>) {
-                std::apply(call, arguments);
-                return ResHolder<R>();
-            } else {
-                return ResHolder<R>(std::apply(call, arguments));
+        ResHolder<R> holder = [&] {
+            try {
+                if constexpr (std::is_void_v<R>) {
+                    std::apply(call, arguments);
+                    return ResHolder<R>();
+                } else {
+                    return ResHolder<R>(std::apply(call, arguments));
+                }
+            } catch (...) {
+                return ResHolder<R>(std::current_exception());
             }
-        } catch (...) {
-            return ResHolder<R>(std::current_exception());
-        }
+        }();
+        detail::publishResult();
+        return holder;
     };
     return QtConcurrent::run(QThreadPool::globalInstance(), std::move(task));
 }
