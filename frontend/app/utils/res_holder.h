@@ -46,7 +46,8 @@ public:
 
     // Rethrows the call's exception, or moves the value out. The value can be
     // taken once: a holder without one throws "Result already moved".
-    R take() {
+    R take()
+    {
         detail::receiveResult();
         if (error) std::rethrow_exception(error);
         if (!value) throw std::runtime_error("Result already moved");
@@ -68,7 +69,8 @@ public:
     explicit ResHolder(std::exception_ptr thrown) : error(std::move(thrown)) {}
 
     // Rethrows the call's exception, if it threw.
-    void take() {
+    void take()
+    {
         detail::receiveResult();
         if (error) std::rethrow_exception(error);
     }
