@@ -15,7 +15,10 @@
 // frontend/app/utils/res_holder.h).
 extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions()
 {
-    return "leak:libqoffscreen.so\n";
+    return "leak:libqoffscreen.so\n"
+           "leak:QScreen::QScreen\n"
+           "leak:QPlatformScreen::QPlatformScreen\n"
+           "leak:QWindowSystemInterface::handleScreenAdded\n";
 }
 extern "C" __attribute__((used, visibility("default"))) const char* __tsan_default_options()
 {
@@ -40,14 +43,4 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
-}
-
-// Qt 5's offscreen platform never frees its screen; LeakSanitizer is to
-// report our leaks, not that one.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libqoffscreen.so\n"
-           "leak:QScreen::QScreen\n"
-           "leak:QPlatformScreen::QPlatformScreen\n"
-           "leak:QWindowSystemInterface::handleScreenAdded\n";
 }
