@@ -1,3 +1,4 @@
+#include "frontend/primitives/circular_waiting.h"
 #include "frontend/primitives/framed_area.h"
 #include "frontend/primitives/framed_area_builder.h"
 #include "frontend/primitives/helm_params.h"
@@ -6,6 +7,10 @@
 #include "frontend/primitives/scroll_bar.h"
 #include "tests/frontend/primitives/pixel_probe.h"
 
+#include <QCoreApplication>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QTest>
@@ -88,6 +93,34 @@ TEST(ScrollArea, AsksForTheContentHeightAndTheBarShowsOnlyWhenItScrolls)
     EXPECT_TRUE(near(bar.pixelColor(2, 10), paletteOnWhite(19))) << "the handle at the top";
     const QPoint barCorner = area->scrollBar()->mapTo(area, QPoint(area->scrollBar()->width(), 0));
     EXPECT_EQ(area->width() - barCorner.x(), 10) << "the bar floats 10 pixels in from the right edge";
+}
+
+TEST(ScrollArea, AContentWithoutLayoutGivesNoNegativeMinimum)
+{
+    Primitives::ScrollArea area;
+    area.setWidget(new QWidget());
+    showAndExpose(area);
+    QCoreApplication::sendPostedEvents(&area, QEvent::LayoutRequest);
+    EXPECT_EQ(area.minimumWidth(), 0);
+}
+
+TEST(CircularWaiting, StillUntilStartedAndEveryTurnCounts)
+{
+    Primitives::CircularWaiting spinner;
+    EXPECT_EQ(spinner.size(), QSize(50, 48));
+    QTest::qWait(100);
+    EXPECT_EQ(spinner.angle(), 0) << "a spinner never started stays still";
+    auto items = spinner.findChild<QGraphicsView*>()->scene()->items(Qt::AscendingOrder);
+    ASSERT_EQ(items.size(), 2);
+    // Writes that come faster than paints still add up.
+    spinner.setAngle(90);
+    spinner.setAngle(180);
+    EXPECT_EQ(items[0]->rotation(), 180) << "the outer ring turns clockwise";
+    EXPECT_EQ(items[1]->rotation(), -180) << "the inner ring the other way";
+    spinner.start();
+    EXPECT_TRUE(spinner.isSpinning());
+    spinner.stop();
+    EXPECT_FALSE(spinner.isSpinning());
 }
 
 } // namespace

@@ -160,14 +160,14 @@ CheckBox* buildSheet(QWidget& host)
     auto* framed = FramedAreaBuilder()
                        .widget(LabelBuilder().text("Framed content").colorId(1).pixelSize(14).build())
                        .build();
-    framed->setFixedHeight(48);
+    framed->setFixedSize(160, 48);
     auto* roundFramed = FramedAreaBuilder()
                             .widget(LabelBuilder().text("Round, 2 px").colorId(1).pixelSize(14).build())
                             .round(true)
                             .borderWidth(2)
                             .colorId(16)
                             .build();
-    roundFramed->setFixedHeight(40);
+    roundFramed->setFixedSize(160, 40);
     auto* scroll = new ScrollArea();
     auto* scrollContent = new QWidget();
     auto* scrollLayout = new QVBoxLayout(scrollContent);
@@ -175,7 +175,7 @@ CheckBox* buildSheet(QWidget& host)
         scrollLayout->addWidget(LabelBuilder().text(QString("Row %1").arg(i)).colorId(1).pixelSize(14).build());
     }
     scroll->setWidget(scrollContent);
-    scroll->setFixedSize(160, 100);
+    scroll->setFixedHeight(100);
     auto* line = new QWidget();
     line->setFixedWidth(160);
     auto* lineLayout = new QVBoxLayout(line);
