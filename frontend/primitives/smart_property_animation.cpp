@@ -24,18 +24,19 @@ void SmartPropertyAnimation::animateToState(short state)
     if (state == currentState) {
         return;
     }
-    if (values.find(state) == values.end()) {
-        if (values.find(0) == values.end()) {
-            return;
-        }
-        state = 0;
+    const QVariant* value = valueFor(state);
+    if (value == nullptr) {
+        return;
     }
+    // The state asked for is remembered, not the one whose value it borrows:
+    // asking again for a state without a value of its own must not restart
+    // the run (the group asks again each time a member finishes).
     currentState = state;
     if (this->state() == QAbstractAnimation::Running) {
         stop();
     }
     setStartValue(targetObject()->property(propertyName().constData()));
-    setEndValue(values.at(state));
+    setEndValue(*value);
     start(QAbstractAnimation::KeepWhenStopped);
 }
 
