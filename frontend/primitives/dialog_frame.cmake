@@ -1,0 +1,8 @@
+# The dialog frame and what its pages are built from: text buttons, the
+# status page, text and PIN inputs and the PIN prompt.
+target_sources(zv_frontend_primitives PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/text_button.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dialog_header.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dialog_page.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/status_dialog_page.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dialog.cpp)
