@@ -5,4 +5,9 @@ target_sources(zv_frontend_primitives PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/dialog_header.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dialog_page.cpp
   ${CMAKE_CURRENT_LIST_DIR}/status_dialog_page.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/dialog.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/dialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dialog_line_edit.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pin_edit.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dialog_pin_watch_button.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dialog_pin_edit.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dialog_pin_error.cpp)
