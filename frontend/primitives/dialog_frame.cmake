@@ -10,4 +10,6 @@ target_sources(zv_frontend_primitives PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/pin_edit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dialog_pin_watch_button.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dialog_pin_edit.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/dialog_pin_error.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/dialog_pin_error.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ask_pin_page.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ask_pin.cpp)
