@@ -2,12 +2,14 @@
 #include "frontend/primitives/ask_pin_page.h"
 #include "frontend/primitives/dialog.h"
 #include "frontend/primitives/dialog_pin_edit.h"
+#include "frontend/primitives/dialog_pin_watch_button.h"
 #include "frontend/primitives/label.h"
 #include "frontend/primitives/pin_edit.h"
 #include "frontend/primitives/text_button.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QStringList>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -86,6 +88,45 @@ TEST(AskPinPage, FocusReturnsToThePinWhenShownAgain)
     EXPECT_EQ(dialog.focusWidget(), nested);
     dialog.showPages();
     EXPECT_EQ(dialog.focusWidget(), field);
+}
+
+// Everything Qt and the widgets log while a PIN is typed, shown, submitted and
+// rejected.
+QStringList messages;
+
+void keepMessage(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    messages.append(message);
+}
+
+TEST(AskPinPage, ThePinIsNeverLogged)
+{
+    const QString secret = QStringLiteral("5820317");
+    messages.clear();
+    QtMessageHandler previous = qInstallMessageHandler(keepMessage);
+    {
+        Primitives::Dialog dialog;
+        AskPinPage* page = makePage();
+        dialog.pushPage(page);
+        dialog.resize(384, 600);
+        dialog.show();
+        Primitives::PinEdit* field = page->pinField()->pinEdit();
+        QTest::keyClicks(field, secret);
+        QTest::mouseClick(field->watchButton(), Qt::LeftButton);
+        QTest::keyClick(field, Qt::Key_Return);
+        dialog.showStatus(QStringLiteral("Change PIN-code"), {Primitives::StatusDialogPage::Waiting, {}, {}});
+        dialog.showPages();
+        page->onPinIncorrect(2);
+        QTest::keyClick(field, Qt::Key_Backspace);
+        for (QWidget* w : dialog.findChildren<QWidget*>()) {
+            EXPECT_FALSE(w->toolTip().contains(secret.left(4)));
+            EXPECT_FALSE(w->accessibleName().contains(secret.left(4)));
+        }
+    }
+    qInstallMessageHandler(previous);
+    for (const QString& message : messages) {
+        EXPECT_FALSE(message.contains(secret.left(4))) << message.toStdString();
+    }
 }
 
 TEST(AskPin, ForwardsEditsAndEnter)
