@@ -1,69 +1,26 @@
 #include "frontend/primitives/status_dialog_page.h"
 
+#include "frontend/primitives/circular_waiting.h"
 #include "frontend/primitives/helm_params.h"
 #include "frontend/primitives/label_builder.h"
 
-#include <QPainter>
-#include <QSvgRenderer>
 #include <QSvgWidget>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace Primitives {
 
 namespace {
 
-// Stand-in for the library's CircularWaiting spinner until it lands beside
-// this page; then `auto* s = new CircularWaiting(nullptr); s->start();`
-// replaces this class. Same look: the outer ring turns clockwise, the inner
-// one counter-clockwise, once every 1200 ms.
-class WaitingRings : public QWidget {
-public:
-    WaitingRings()
-        : outer(QStringLiteral(":/images/loading_outer"), this)
-        , inner(QStringLiteral(":/images/loading_inner"), this)
-    {
-        const int side = HelmParams::scaled(48);
-        setFixedSize(side + 2, side);
-        auto* turn = new QVariantAnimation(this);
-        turn->setStartValue(0);
-        turn->setEndValue(360);
-        turn->setDuration(1200);
-        turn->setLoopCount(-1);
-        connect(turn, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-            angle = value.toInt();
-            update();
-        });
-        turn->start();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        const double outerSide = HelmParams::scaled(48);
-        const double innerSide = HelmParams::scaled(24);
-        painter.translate(width() / 2.0, height() / 2.0);
-        painter.rotate(angle);
-        outer.render(&painter, QRectF(-outerSide / 2, -outerSide / 2, outerSide, outerSide));
-        painter.rotate(-2.0 * angle);
-        inner.render(&painter, QRectF(-innerSide / 2, -innerSide / 2, innerSide, innerSide));
-    }
-
-private:
-    QSvgRenderer outer;
-    QSvgRenderer inner;
-    int angle = 0;
-};
-
 QWidget* makePicture(StatusDialogPage::StatusType type)
 {
     const char* name = nullptr;
     switch (type) {
     case StatusDialogPage::Waiting:
-        return new WaitingRings();
+    {
+        auto* spinner = new CircularWaiting(nullptr);
+        spinner->start();
+        return spinner;
+    }
     case StatusDialogPage::Success:
         name = ":/images/status_success";
         break;
