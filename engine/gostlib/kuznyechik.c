@@ -60,20 +60,29 @@ static void apply_l_inv(uint8_t a[16])
     }
 }
 
+/* L is linear over GF(2^8): L(v at byte j) = v times L(1 at byte j), so each
+ * table row is one image of L scaled bytewise. */
 static void build_tables(void)
 {
+    uint8_t col[16][16], icol[16][16];
     for (int i = 0; i < 256; i++)
         pi_inv[zv_crypt_gost_pi[i]] = (uint8_t)i;
     for (int j = 0; j < 16; j++) {
+        memset(col[j], 0, 16);
+        col[j][j] = 1;
+        memcpy(icol[j], col[j], 16);
+        apply_l(col[j]);
+        apply_l_inv(icol[j]);
+    }
+    for (int j = 0; j < 16; j++) {
         for (int b = 0; b < 256; b++) {
-            uint8_t blk[16] = {0};
-            blk[j] = zv_crypt_gost_pi[b];
-            apply_l(blk);
+            uint8_t blk[16], iblk[16];
+            for (int k = 0; k < 16; k++) {
+                blk[k] = gf_mul(zv_crypt_gost_pi[b], col[j][k]);
+                iblk[k] = gf_mul(pi_inv[b], icol[j][k]);
+            }
             memcpy(&ls_table[j][b], blk, 16);
-            memset(blk, 0, sizeof blk);
-            blk[j] = pi_inv[b];
-            apply_l_inv(blk);
-            memcpy(&ils_table[j][b], blk, 16);
+            memcpy(&ils_table[j][b], iblk, 16);
         }
     }
     for (int i = 0; i < 32; i++) {
@@ -186,6 +195,12 @@ static void kuz_encrypt(const zv_crypt_cipher *c, const uint8_t *in, uint8_t *ou
     memcpy(out, &x, 16);
 }
 
+static void kuz_encrypt_blocks(const zv_crypt_cipher *c, const uint8_t *in, uint8_t *out, size_t blocks)
+{
+    for (size_t i = 0; i < blocks; i++)
+        kuz_encrypt(c, in + 16 * i, out + 16 * i);
+}
+
 static void kuz_decrypt(const zv_crypt_cipher *c, const uint8_t *in, uint8_t *out)
 {
     const kuz_schedule *s = c->schedule;
@@ -278,6 +293,7 @@ zv_crypt_status zv_crypt_kuz_bind(zv_crypt_cipher *c)
     memset(c->schedule, 0, sizeof(kuz_schedule));
     c->schedule_size = sizeof(kuz_schedule);
     c->encrypt_block = kuz_encrypt;
+    c->encrypt_blocks = kuz_encrypt_blocks;
     c->decrypt_block = kuz_decrypt;
     c->set_key = kuz_set_key;
     c->wipe_key = kuz_wipe_key;

@@ -76,22 +76,53 @@ static void build_lps_table(void)
     }
 }
 
-static void lps(uint64_t out[8], const uint64_t in[8])
-{
-    for (int i = 0; i < 8; i++) {
-        unsigned shift = 8u * (unsigned)i;
-        out[i] = lps_table[0][(in[0] >> shift) & 0xff] ^ lps_table[1][(in[1] >> shift) & 0xff] ^
-                 lps_table[2][(in[2] >> shift) & 0xff] ^ lps_table[3][(in[3] >> shift) & 0xff] ^
-                 lps_table[4][(in[4] >> shift) & 0xff] ^ lps_table[5][(in[5] >> shift) & 0xff] ^
-                 lps_table[6][(in[6] >> shift) & 0xff] ^ lps_table[7][(in[7] >> shift) & 0xff];
-    }
-}
-
-static void xor512(uint64_t out[8], const uint64_t a[8], const uint64_t b[8])
-{
-    for (int i = 0; i < 8; i++)
-        out[i] = a[i] ^ b[i];
-}
+/* out = LPS(a XOR b), unrolled: input word j's bytes go through row j's
+ * table, byte i into output word i. */
+#define LPS_XOR(out, a, b)                                                                              \
+    do {                                                                                               \
+        uint64_t o0_, o1_, o2_, o3_, o4_, o5_, o6_, o7_, x_ = (a)[0] ^ (b)[0];                         \
+        o0_ = lps_table[0][(uint8_t)x_];                                                               \
+        o1_ = lps_table[0][(uint8_t)(x_ >> 8)];                                                        \
+        x_ >>= 16;                                                                                     \
+        o2_ = lps_table[0][(uint8_t)x_];                                                               \
+        o3_ = lps_table[0][(uint8_t)(x_ >> 8)];                                                        \
+        x_ >>= 16;                                                                                     \
+        o4_ = lps_table[0][(uint8_t)x_];                                                               \
+        o5_ = lps_table[0][(uint8_t)(x_ >> 8)];                                                        \
+        x_ >>= 16;                                                                                     \
+        o6_ = lps_table[0][(uint8_t)x_];                                                               \
+        o7_ = lps_table[0][(uint8_t)(x_ >> 8)];                                                        \
+        LPS_COLUMN(a, b, 1);                                                                           \
+        LPS_COLUMN(a, b, 2);                                                                           \
+        LPS_COLUMN(a, b, 3);                                                                           \
+        LPS_COLUMN(a, b, 4);                                                                           \
+        LPS_COLUMN(a, b, 5);                                                                           \
+        LPS_COLUMN(a, b, 6);                                                                           \
+        LPS_COLUMN(a, b, 7);                                                                           \
+        (out)[0] = o0_;                                                                                \
+        (out)[1] = o1_;                                                                                \
+        (out)[2] = o2_;                                                                                \
+        (out)[3] = o3_;                                                                                \
+        (out)[4] = o4_;                                                                                \
+        (out)[5] = o5_;                                                                                \
+        (out)[6] = o6_;                                                                                \
+        (out)[7] = o7_;                                                                                \
+    } while (0)
+#define LPS_COLUMN(a, b, j)                                                                            \
+    do {                                                                                               \
+        x_ = (a)[j] ^ (b)[j];                                                                          \
+        o0_ ^= lps_table[j][(uint8_t)x_];                                                              \
+        o1_ ^= lps_table[j][(uint8_t)(x_ >> 8)];                                                       \
+        x_ >>= 16;                                                                                     \
+        o2_ ^= lps_table[j][(uint8_t)x_];                                                              \
+        o3_ ^= lps_table[j][(uint8_t)(x_ >> 8)];                                                       \
+        x_ >>= 16;                                                                                     \
+        o4_ ^= lps_table[j][(uint8_t)x_];                                                              \
+        o5_ ^= lps_table[j][(uint8_t)(x_ >> 8)];                                                       \
+        x_ >>= 16;                                                                                     \
+        o6_ ^= lps_table[j][(uint8_t)x_];                                                              \
+        o7_ ^= lps_table[j][(uint8_t)(x_ >> 8)];                                                       \
+    } while (0)
 
 static void add512(uint64_t acc[8], const uint64_t b[8])
 {
@@ -116,44 +147,52 @@ static void add512_small(uint64_t acc[8], uint64_t value)
 
 static void load_block(uint64_t m[8], const uint8_t *bytes)
 {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    memcpy(m, bytes, 64);
+#else
     for (int i = 0; i < 8; i++) {
         uint64_t w = 0;
         for (int j = 7; j >= 0; j--)
             w = (w << 8) | bytes[8 * i + j];
         m[i] = w;
     }
+#endif
 }
 
-/* h = g_N(h, m) */
-static void compress(uint64_t h[8], const uint64_t n[8], const uint64_t m[8])
-{
-    uint64_t k[8], t[8], tmp[8];
+/* Scratch of the compression, kept by the caller so that it is wiped once
+ * per call rather than once per block. */
+typedef struct compress_scratch {
+    uint64_t k[8], t[8], u[8];
+} compress_scratch;
 
-    xor512(tmp, h, n);
-    lps(k, tmp);
-    memcpy(t, m, sizeof(t));
+/* h = g_N(h, m). Round i's data step t_i = LPS(K_i ^ t_(i-1)) and key step
+ * K_(i+1) = LPS(K_i ^ C_i) depend only on K_i, so they run side by side. */
+static void compress(uint64_t h[8], const uint64_t n[8], const uint64_t m[8], compress_scratch *w)
+{
+    uint64_t *k = w->k, *t = w->t, *u = w->u;
+
+    LPS_XOR(k, h, n);
+    memcpy(t, m, sizeof(w->t));
     for (int i = 0; i < 12; i++) {
-        xor512(tmp, k, t);
-        lps(t, tmp);
-        xor512(tmp, k, streebog_c[i]);
-        lps(k, tmp);
+        LPS_XOR(u, k, t);
+        LPS_XOR(t, k, streebog_c[i]);
+        uint64_t *key = t;
+        t = u;
+        u = k;
+        k = key;
     }
     for (int i = 0; i < 8; i++)
         h[i] ^= t[i] ^ k[i] ^ m[i];
-    zv_crypt_wipe(k, sizeof(k));
-    zv_crypt_wipe(t, sizeof(t));
-    zv_crypt_wipe(tmp, sizeof(tmp));
 }
 
-static void process_block(zv_crypt_streebog_state *s, const uint8_t *block)
+static void process_block(zv_crypt_streebog_state *s, const uint8_t *block, compress_scratch *w)
 {
     uint64_t m[8];
 
     load_block(m, block);
-    compress(s->h, s->n, m);
+    compress(s->h, s->n, m, w);
     add512_small(s->n, 512);
     add512(s->sigma, m);
-    zv_crypt_wipe(m, sizeof(m));
 }
 
 static void reset(zv_crypt_streebog_state *s, bool is512)
@@ -175,15 +214,27 @@ void zv_crypt_streebog512_reset(void *state)
     reset(state, true);
 }
 
-static void absorb_block(void *state, const uint8_t *block)
-{
-    process_block(state, block);
-}
-
 void zv_crypt_streebog_update(void *state, const uint8_t *data, size_t len)
 {
     zv_crypt_streebog_state *s = state;
-    zv_crypt_hash_absorb(s, absorb_block, s->buffer, &s->buffered, 64, data, len);
+    compress_scratch w;
+
+    if (s->buffered > 0) {
+        size_t take = 64 - s->buffered < len ? 64 - s->buffered : len;
+        memcpy(s->buffer + s->buffered, data, take);
+        s->buffered += take;
+        data += take;
+        len -= take;
+        if (s->buffered < 64)
+            return;
+        process_block(s, s->buffer, &w);
+        s->buffered = 0;
+    }
+    for (; len >= 64; data += 64, len -= 64)
+        process_block(s, data, &w);
+    memcpy(s->buffer, data, len);
+    s->buffered = len;
+    zv_crypt_wipe(&w, sizeof(w));
 }
 
 /* The output size comes from the kind's function, not the state's flag, so a
@@ -192,15 +243,17 @@ static void final(zv_crypt_streebog_state *s, bool is512, uint8_t *out)
 {
     static const uint64_t zero[8];
     uint64_t m[8];
+    compress_scratch w;
 
     memset(s->buffer + s->buffered, 0, 64 - s->buffered);
     s->buffer[s->buffered] = 0x01;
     load_block(m, s->buffer);
-    compress(s->h, s->n, m);
+    compress(s->h, s->n, m, &w);
     add512_small(s->n, 8u * (uint64_t)s->buffered);
     add512(s->sigma, m);
-    compress(s->h, zero, s->n);
-    compress(s->h, zero, s->sigma);
+    compress(s->h, zero, s->n, &w);
+    compress(s->h, zero, s->sigma, &w);
+    zv_crypt_wipe(&w, sizeof(w));
 
     int first = is512 ? 0 : 4;
     for (int i = first; i < 8; i++) {
