@@ -7,9 +7,10 @@
 #include "engine/gostlib/ctx_internal.h"
 #include "engine/gostlib/gost_pi.h"
 #include "engine/gostlib/hash_internal.h"
+#include "engine/gostlib/streebog_internal.h"
 
 /* Iteration constants C_1..C_12, least significant word first. */
-static const uint64_t streebog_c[12][8] = {
+const uint64_t zv_crypt_streebog_c[12][8] = {
     {0xdd806559f2a64507ull, 0x05767436cc744d23ull, 0xa2422a08a460d315ull, 0x4b7ce09192676901ull,
      0x714eb88d7585c4fcull, 0x2f6a76432e45d016ull, 0xebcb2f81c0657c1full, 0xb1085bda1ecadae9ull},
     {0xe679047021b19bb7ull, 0x55dda21bd7cbcd56ull, 0x5cb561c2db0aa7caull, 0x9ab5176b12d69958ull,
@@ -60,6 +61,11 @@ static const uint64_t streebog_a[64] = {
 /* LPS as table lookups: lps_table[k][x] is l applied to pi(x) at byte row k. */
 static uint64_t lps_table[8][256];
 static pthread_once_t lps_once = PTHREAD_ONCE_INIT;
+uint64_t zv_crypt_streebog_affine[8][8];
+
+/* The compression in use: AVX-512 where the processor has it. */
+static void compress_generic(uint64_t h[8], const uint64_t n[8], const uint64_t m[8]);
+static void (*compress)(uint64_t h[8], const uint64_t n[8], const uint64_t m[8]) = compress_generic;
 
 static void build_lps_table(void)
 {
@@ -74,24 +80,32 @@ static void build_lps_table(void)
             lps_table[k][x] = v;
         }
     }
+    /* Output bit c of byte b from input bit d of byte k: bit 8b + c of the
+     * row of l for input bit 8k + d; the instruction reads the row of
+     * output bit c from byte 7 - c. */
+    for (int k = 0; k < 8; k++) {
+        for (int b = 0; b < 8; b++) {
+            uint64_t m = 0;
+            for (int c = 0; c < 8; c++)
+                for (int d = 0; d < 8; d++)
+                    if ((streebog_a[63 - 8 * k - d] >> (8 * b + c)) & 1)
+                        m |= (uint64_t)1 << (8 * (7 - c) + d);
+            zv_crypt_streebog_affine[k][b] = m;
+        }
+    }
+    if (zv_crypt_streebog_avx512_usable()) {
+        zv_crypt_streebog_avx512_prepare();
+        compress = zv_crypt_streebog_compress_avx512;
+    }
 }
 
 /* out = LPS(a XOR b), unrolled: input word j's bytes go through row j's
- * table, byte i into output word i. */
+ * table, byte i into output word i. The input word is rotated a byte at a
+ * time so each byte is at the bottom when its turn comes. */
 #define LPS_XOR(out, a, b)                                                                              \
     do {                                                                                               \
-        uint64_t o0_, o1_, o2_, o3_, o4_, o5_, o6_, o7_, x_ = (a)[0] ^ (b)[0];                         \
-        o0_ = lps_table[0][(uint8_t)x_];                                                               \
-        o1_ = lps_table[0][(uint8_t)(x_ >> 8)];                                                        \
-        x_ >>= 16;                                                                                     \
-        o2_ = lps_table[0][(uint8_t)x_];                                                               \
-        o3_ = lps_table[0][(uint8_t)(x_ >> 8)];                                                        \
-        x_ >>= 16;                                                                                     \
-        o4_ = lps_table[0][(uint8_t)x_];                                                               \
-        o5_ = lps_table[0][(uint8_t)(x_ >> 8)];                                                        \
-        x_ >>= 16;                                                                                     \
-        o6_ = lps_table[0][(uint8_t)x_];                                                               \
-        o7_ = lps_table[0][(uint8_t)(x_ >> 8)];                                                        \
+        uint64_t o0_ = 0, o1_ = 0, o2_ = 0, o3_ = 0, o4_ = 0, o5_ = 0, o6_ = 0, o7_ = 0, x_;            \
+        LPS_COLUMN(a, b, 0);                                                                           \
         LPS_COLUMN(a, b, 1);                                                                           \
         LPS_COLUMN(a, b, 2);                                                                           \
         LPS_COLUMN(a, b, 3);                                                                           \
@@ -112,17 +126,33 @@ static void build_lps_table(void)
     do {                                                                                               \
         x_ = (a)[j] ^ (b)[j];                                                                          \
         o0_ ^= lps_table[j][(uint8_t)x_];                                                              \
-        o1_ ^= lps_table[j][(uint8_t)(x_ >> 8)];                                                       \
-        x_ >>= 16;                                                                                     \
+        x_ = ror8(x_);                                                                                 \
+        o1_ ^= lps_table[j][(uint8_t)x_];                                                              \
+        x_ = ror8(x_);                                                                                 \
         o2_ ^= lps_table[j][(uint8_t)x_];                                                              \
-        o3_ ^= lps_table[j][(uint8_t)(x_ >> 8)];                                                       \
-        x_ >>= 16;                                                                                     \
+        x_ = ror8(x_);                                                                                 \
+        o3_ ^= lps_table[j][(uint8_t)x_];                                                              \
+        x_ = ror8(x_);                                                                                 \
         o4_ ^= lps_table[j][(uint8_t)x_];                                                              \
-        o5_ ^= lps_table[j][(uint8_t)(x_ >> 8)];                                                       \
-        x_ >>= 16;                                                                                     \
+        x_ = ror8(x_);                                                                                 \
+        o5_ ^= lps_table[j][(uint8_t)x_];                                                              \
+        x_ = ror8(x_);                                                                                 \
         o6_ ^= lps_table[j][(uint8_t)x_];                                                              \
-        o7_ ^= lps_table[j][(uint8_t)(x_ >> 8)];                                                       \
+        x_ = ror8(x_);                                                                                 \
+        o7_ ^= lps_table[j][(uint8_t)x_];                                                              \
     } while (0)
+
+/* One rotation per byte: written as an instruction on x86-64, where the
+ * compiler would otherwise turn the chain into a copy and a shift per byte. */
+static inline uint64_t ror8(uint64_t x)
+{
+#if defined(__x86_64__)
+    __asm__("rorq $8, %0" : "+r"(x));
+    return x;
+#else
+    return x >> 8 | x << 56;
+#endif
+}
 
 static void add512(uint64_t acc[8], const uint64_t b[8])
 {
@@ -159,23 +189,19 @@ static void load_block(uint64_t m[8], const uint8_t *bytes)
 #endif
 }
 
-/* Scratch of the compression, kept by the caller so that it is wiped once
- * per call rather than once per block. */
-typedef struct compress_scratch {
-    uint64_t k[8], t[8], u[8];
-} compress_scratch;
 
 /* h = g_N(h, m). Round i's data step t_i = LPS(K_i ^ t_(i-1)) and key step
  * K_(i+1) = LPS(K_i ^ C_i) depend only on K_i, so they run side by side. */
-static void compress(uint64_t h[8], const uint64_t n[8], const uint64_t m[8], compress_scratch *w)
+static void compress_generic(uint64_t h[8], const uint64_t n[8], const uint64_t m[8])
 {
-    uint64_t *k = w->k, *t = w->t, *u = w->u;
+    uint64_t w[3][8];
+    uint64_t *k = w[0], *t = w[1], *u = w[2];
 
     LPS_XOR(k, h, n);
-    memcpy(t, m, sizeof(w->t));
+    memcpy(t, m, sizeof(w[1]));
     for (int i = 0; i < 12; i++) {
         LPS_XOR(u, k, t);
-        LPS_XOR(t, k, streebog_c[i]);
+        LPS_XOR(t, k, zv_crypt_streebog_c[i]);
         uint64_t *key = t;
         t = u;
         u = k;
@@ -183,14 +209,15 @@ static void compress(uint64_t h[8], const uint64_t n[8], const uint64_t m[8], co
     }
     for (int i = 0; i < 8; i++)
         h[i] ^= t[i] ^ k[i] ^ m[i];
+    zv_crypt_wipe(w, sizeof(w));
 }
 
-static void process_block(zv_crypt_streebog_state *s, const uint8_t *block, compress_scratch *w)
+static void process_block(zv_crypt_streebog_state *s, const uint8_t *block)
 {
     uint64_t m[8];
 
     load_block(m, block);
-    compress(s->h, s->n, m, w);
+    compress(s->h, s->n, m);
     add512_small(s->n, 512);
     add512(s->sigma, m);
 }
@@ -217,7 +244,6 @@ void zv_crypt_streebog512_reset(void *state)
 void zv_crypt_streebog_update(void *state, const uint8_t *data, size_t len)
 {
     zv_crypt_streebog_state *s = state;
-    compress_scratch w;
 
     if (s->buffered > 0) {
         size_t take = 64 - s->buffered < len ? 64 - s->buffered : len;
@@ -227,14 +253,13 @@ void zv_crypt_streebog_update(void *state, const uint8_t *data, size_t len)
         len -= take;
         if (s->buffered < 64)
             return;
-        process_block(s, s->buffer, &w);
+        process_block(s, s->buffer);
         s->buffered = 0;
     }
     for (; len >= 64; data += 64, len -= 64)
-        process_block(s, data, &w);
+        process_block(s, data);
     memcpy(s->buffer, data, len);
     s->buffered = len;
-    zv_crypt_wipe(&w, sizeof(w));
 }
 
 /* The output size comes from the kind's function, not the state's flag, so a
@@ -243,17 +268,15 @@ static void final(zv_crypt_streebog_state *s, bool is512, uint8_t *out)
 {
     static const uint64_t zero[8];
     uint64_t m[8];
-    compress_scratch w;
 
     memset(s->buffer + s->buffered, 0, 64 - s->buffered);
     s->buffer[s->buffered] = 0x01;
     load_block(m, s->buffer);
-    compress(s->h, s->n, m, &w);
+    compress(s->h, s->n, m);
     add512_small(s->n, 8u * (uint64_t)s->buffered);
     add512(s->sigma, m);
-    compress(s->h, zero, s->n, &w);
-    compress(s->h, zero, s->sigma, &w);
-    zv_crypt_wipe(&w, sizeof(w));
+    compress(s->h, zero, s->n);
+    compress(s->h, zero, s->sigma);
 
     int first = is512 ? 0 : 4;
     for (int i = first; i < 8; i++) {
