@@ -66,6 +66,7 @@ struct zv_crypt_cipher {
     zv_crypt_ctx *ctx;
     zv_crypt_cipher *nested; /* OMAC-ACPKM key generator */
     uint32_t mode;           /* ZV_CRYPT_MODE_* chosen at init */
+    bool decrypt_keys;       /* the schedule needs Kuznyechik's inverse round keys (ECB, CBC decryption) */
 };
 
 bool zv_crypt_alg_is_gost89(uint32_t alg);

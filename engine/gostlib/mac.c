@@ -86,6 +86,7 @@ zv_crypt_status zv_crypt_mac_init(zv_crypt_cipher *c, const uint8_t *key, size_t
         return ZV_CRYPT_E_INVALID_ARGUMENT;
 
     zv_crypt_cipher_set_defaults(c);
+    c->decrypt_keys = false;
     c->section_count = 0;
     c->rekey_count = 0;
     c->ks_used = 0;
