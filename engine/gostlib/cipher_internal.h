@@ -88,6 +88,10 @@ zv_crypt_status zv_crypt_cipher_rekey_acpkm(zv_crypt_cipher *c, bool mac_form);
 /* The 16-round MAC transformation of GOST 28147-89 (keys K0..K7 twice) on
  * the masked schedule; in and out may be the same 8 bytes. */
 void zv_crypt_gost89_mac_rounds(const zv_crypt_cipher *c, const uint8_t *in, uint8_t *out);
+/* register = step(register ^ block) for blocks 8-byte blocks in turn, with
+ * the round keys prepared once: the 16-round MAC transformation for GOST
+ * 28147-89, encryption for Magma (OMAC). */
+void zv_crypt_gost89_mac_blocks(zv_crypt_cipher *c, const uint8_t *data, size_t blocks);
 
 /* MGM lives in its own file and library; the cipher reaches it through these
  * two calls. When they are not linked in, mode 6 is refused with 14.
@@ -100,6 +104,9 @@ zv_crypt_status zv_crypt_mgm_check_len(const zv_crypt_cipher *c, size_t len);
 /* Plain (unmasked) Kuznyechik for the random generator. */
 void zv_crypt_kuz_expand_plain(const uint8_t *key, uint8_t round_keys[10][16]);
 void zv_crypt_kuz_encrypt_plain(const uint8_t round_keys[10][16], const uint8_t *in, uint8_t *out);
+/* Two blocks side by side. */
+void zv_crypt_kuz_encrypt2_plain(const uint8_t round_keys[10][16], const uint8_t *in0, const uint8_t *in1,
+                                 uint8_t *out0, uint8_t *out1);
 
 /* The round tables of a GOST 28147-89 S-box set: table j maps byte j of the
  * round input, rotation by 11 folded in. */

@@ -58,13 +58,28 @@ void zv_crypt_drbg_df(zv_crypt_ctx *ctx, const uint8_t *input, uint8_t *output)
     zv_crypt_wipe(chain, 16);
 }
 
+/* out = E_Key(V + 1) || .. || E_Key(V + blocks) and V = V + blocks; the
+ * blocks are independent, so two run side by side. */
+static void counter_blocks(zv_crypt_ctx *ctx, uint8_t *out, size_t blocks)
+{
+    uint8_t v0[16], v1[16];
+    for (; blocks >= 2; blocks -= 2, out += 32) {
+        increment_v(ctx->drbg_v);
+        memcpy(v0, ctx->drbg_v, 16);
+        increment_v(ctx->drbg_v);
+        memcpy(v1, ctx->drbg_v, 16);
+        zv_crypt_kuz_encrypt2_plain(ctx->drbg_round_keys, v0, v1, out, out + 16);
+    }
+    if (blocks == 1) {
+        increment_v(ctx->drbg_v);
+        zv_crypt_kuz_encrypt_plain(ctx->drbg_round_keys, ctx->drbg_v, out);
+    }
+}
+
 void zv_crypt_drbg_update(zv_crypt_ctx *ctx, const uint8_t *provided)
 {
     uint8_t temp[48];
-    for (int i = 0; i < 3; i++) {
-        increment_v(ctx->drbg_v);
-        zv_crypt_kuz_encrypt_plain(ctx->drbg_round_keys, ctx->drbg_v, temp + 16 * i);
-    }
+    counter_blocks(ctx, temp, 3);
     if (provided != NULL)
         for (int i = 0; i < 48; i++)
             temp[i] ^= provided[i];
@@ -149,16 +164,14 @@ zv_crypt_status zv_crypt_random(zv_crypt_ctx *ctx, uint8_t *out, size_t len)
             return st;
         }
     }
-    uint8_t *block = ctx->drbg_scratch;
-    while (len > 0) {
-        size_t take = len < 16 ? len : 16;
-        increment_v(ctx->drbg_v);
-        zv_crypt_kuz_encrypt_plain(ctx->drbg_round_keys, ctx->drbg_v, block);
-        memcpy(out, block, take);
-        out += take;
-        len -= take;
+    /* Whole blocks straight into the output, a final part through the scratch. */
+    counter_blocks(ctx, out, len / 16);
+    if (len % 16 != 0) {
+        uint8_t *block = ctx->drbg_scratch;
+        counter_blocks(ctx, block, 1);
+        memcpy(out + len / 16 * 16, block, len % 16);
+        zv_crypt_wipe(block, 16);
     }
-    zv_crypt_wipe(block, 16);
     zv_crypt_drbg_update(ctx, NULL);
     ctx->drbg_reseed_counter++;
 

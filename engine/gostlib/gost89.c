@@ -273,6 +273,39 @@ void zv_crypt_gost89_mac_rounds(const zv_crypt_cipher *c, const uint8_t *in, uin
     zv_crypt_wipe(&rk, sizeof(rk));
 }
 
+void zv_crypt_gost89_mac_blocks(zv_crypt_cipher *c, const uint8_t *data, size_t blocks)
+{
+    const gost89_schedule *s = c->schedule;
+    round_keys rk;
+    if (c->alg == ZV_CRYPT_ALG_MAGMA) {
+        /* OMAC chaining: register = E(register ^ block), big-endian halves. */
+        uint32_t n1 = load_be(c->reg + 4), n2 = load_be(c->reg);
+        prepare_rounds(s, kEncryptOrder, 32, &rk);
+        for (size_t b = 0; b < blocks; b++, data += 8) {
+            /* The output pair comes back as (low, high) = (n1, n2) swapped. */
+            n1 ^= load_be(data + 4);
+            n2 ^= load_be(data);
+            run_lanes(s->t, &rk, 32, &n1, &n2, 1);
+            const uint32_t low = n2;
+            n2 = n1;
+            n1 = low;
+        }
+        store_be(c->reg, n2);
+        store_be(c->reg + 4, n1);
+    } else {
+        uint32_t n1 = load_le(c->reg), n2 = load_le(c->reg + 4);
+        prepare_rounds(s, kEncryptOrder, 16, &rk);
+        for (size_t b = 0; b < blocks; b++, data += 8) {
+            n1 ^= load_le(data);
+            n2 ^= load_le(data + 4);
+            run_lanes(s->t, &rk, 16, &n1, &n2, 1);
+        }
+        store_le(c->reg, n1);
+        store_le(c->reg + 4, n2);
+    }
+    zv_crypt_wipe(&rk, sizeof(rk));
+}
+
 static zv_crypt_status set_key(zv_crypt_cipher *c, const uint8_t *key, uint32_t (*load)(const uint8_t *))
 {
     gost89_schedule *s = c->schedule;

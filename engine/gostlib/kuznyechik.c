@@ -241,6 +241,20 @@ void zv_crypt_kuz_encrypt_plain(const uint8_t round_keys[10][16], const uint8_t 
     vstore(out, vxor(x, vload(round_keys[9])));
 }
 
+void zv_crypt_kuz_encrypt2_plain(const uint8_t round_keys[10][16], const uint8_t *in0, const uint8_t *in1,
+                                 uint8_t *out0, uint8_t *out1)
+{
+    kuz_vec x = vload(in0), y = vload(in1);
+    for (int i = 0; i < 9; i++) {
+        const kuz_vec k = vload(round_keys[i]);
+        x = table_pass(ls_table, vxor(x, k));
+        y = table_pass(ls_table, vxor(y, k));
+    }
+    const kuz_vec k = vload(round_keys[9]);
+    vstore(out0, vxor(x, k));
+    vstore(out1, vxor(y, k));
+}
+
 /* Masked schedule: k[i] = K_{i+1} ^ m[i]; d[i] = L^-1(K_{i+2}) ^ md[i]. The
  * masks m and md are adjacent so one draw refreshes them all. The d keys are
  * made only for contexts that decrypt with them (ECB and CBC). */
