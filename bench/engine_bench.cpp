@@ -6,6 +6,7 @@
 #include "engine_bench_case.h"
 
 #include "engine/engine.h"
+#include "tests/engine/gost_test_util.h"
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
@@ -50,23 +51,12 @@ Bytes fixture(const std::string &name)
     return out;
 }
 
-std::string hex(const Bytes &bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char b : bytes) {
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
-}
-
 std::string compare(const char *what, const Bytes &ours, const Bytes &theirs)
 {
     if (ours == theirs)
         return {};
     const std::size_t shown = 32;
-    auto head = [&](const Bytes &b) { return hex(Bytes(b.begin(), b.begin() + std::min(b.size(), shown))); };
+    auto head = [&](const Bytes &b) { return gost_test::ToHex(b.data(), std::min(b.size(), shown)); };
     return std::string(what) + " differs: ours " + head(ours) + " peer " + head(theirs);
 }
 

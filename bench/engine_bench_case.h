@@ -31,7 +31,6 @@ void ensureEngine();
 
 Bytes pattern(std::size_t length, unsigned seed);
 Bytes fixture(const std::string &name);
-std::string hex(const Bytes &bytes);
 // "" when equal, else what differs.
 std::string compare(const char *what, const Bytes &ours, const Bytes &theirs);
 

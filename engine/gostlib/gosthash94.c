@@ -244,28 +244,24 @@ void zv_crypt_gosthash94_test_reset(void *state)
     reset(state, test_tables);
 }
 
+/* What the block function of an update needs: the state and the scratch. */
+typedef struct absorb_target {
+    zv_crypt_gosthash94_state *s;
+    step_scratch z;
+} absorb_target;
+
+static void absorb_block(void *target, const uint8_t *block)
+{
+    absorb_target *t = target;
+    process_block(t->s, block, &t->z);
+}
+
 void zv_crypt_gosthash94_update(void *state, const uint8_t *data, size_t len)
 {
-    zv_crypt_gosthash94_state *s = state;
-    step_scratch z;
-
-    s->length += len;
-    if (s->buffered > 0) {
-        size_t take = 32 - s->buffered < len ? 32 - s->buffered : len;
-        memcpy(s->buffer + s->buffered, data, take);
-        s->buffered += take;
-        data += take;
-        len -= take;
-        if (s->buffered < 32)
-            return;
-        process_block(s, s->buffer, &z);
-        s->buffered = 0;
-    }
-    for (; len >= 32; data += 32, len -= 32)
-        process_block(s, data, &z);
-    memcpy(s->buffer, data, len);
-    s->buffered = len;
-    zv_crypt_wipe(&z, sizeof(z));
+    absorb_target t = {.s = state};
+    t.s->length += len;
+    zv_crypt_hash_absorb(&t, absorb_block, t.s->buffer, &t.s->buffered, 32, data, len);
+    zv_crypt_wipe(&t.z, sizeof(t.z));
 }
 
 void zv_crypt_gosthash94_final(void *state, uint8_t *out)

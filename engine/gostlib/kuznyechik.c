@@ -108,18 +108,6 @@ static inline void xor_into(kuz_block *x, const kuz_block *y)
     x->w[1] ^= y->w[1];
 }
 
-/* One rotation per byte (an instruction on x86-64), so each byte of the
- * input is at the bottom when its turn comes. */
-static inline uint64_t ror8(uint64_t x)
-{
-#if defined(__x86_64__)
-    __asm__("rorq $8, %0" : "+r"(x));
-    return x;
-#else
-    return x >> 8 | x << 56;
-#endif
-}
-
 /* A block in flight: an SSE register on x86-64, two words elsewhere. */
 #if defined(__x86_64__)
 typedef __m128i kuz_vec;
@@ -142,7 +130,7 @@ static inline kuz_vec vxor(kuz_vec a, kuz_vec b)
 #define PASS_STEP(acc, j, half)                                                                     \
     do {                                                                                           \
         acc = _mm_xor_si128(acc, _mm_load_si128((const __m128i *)&table[j][(uint8_t)half]));      \
-        half = ror8(half);                                                                         \
+        half = zv_crypt_ror8(half);                                                                \
     } while (0)
 
 /* The sixteen lookups of one round, each a 16-byte load folded into the sum. */
@@ -151,8 +139,8 @@ static inline kuz_vec table_pass(const kuz_block table[16][256], kuz_vec x)
     uint64_t lo = (uint64_t)_mm_cvtsi128_si64(x), hi = (uint64_t)_mm_cvtsi128_si64(_mm_unpackhi_epi64(x, x));
     __m128i a = _mm_load_si128((const __m128i *)&table[0][(uint8_t)lo]);
     __m128i b = _mm_load_si128((const __m128i *)&table[8][(uint8_t)hi]);
-    lo = ror8(lo);
-    hi = ror8(hi);
+    lo = zv_crypt_ror8(lo);
+    hi = zv_crypt_ror8(hi);
     PASS_STEP(a, 1, lo);
     PASS_STEP(b, 9, hi);
     PASS_STEP(a, 2, lo);

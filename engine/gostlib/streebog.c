@@ -126,33 +126,21 @@ static void build_lps_table(void)
     do {                                                                                               \
         x_ = (a)[j] ^ (b)[j];                                                                          \
         o0_ ^= lps_table[j][(uint8_t)x_];                                                              \
-        x_ = ror8(x_);                                                                                 \
+        x_ = zv_crypt_ror8(x_);                                                                                 \
         o1_ ^= lps_table[j][(uint8_t)x_];                                                              \
-        x_ = ror8(x_);                                                                                 \
+        x_ = zv_crypt_ror8(x_);                                                                                 \
         o2_ ^= lps_table[j][(uint8_t)x_];                                                              \
-        x_ = ror8(x_);                                                                                 \
+        x_ = zv_crypt_ror8(x_);                                                                                 \
         o3_ ^= lps_table[j][(uint8_t)x_];                                                              \
-        x_ = ror8(x_);                                                                                 \
+        x_ = zv_crypt_ror8(x_);                                                                                 \
         o4_ ^= lps_table[j][(uint8_t)x_];                                                              \
-        x_ = ror8(x_);                                                                                 \
+        x_ = zv_crypt_ror8(x_);                                                                                 \
         o5_ ^= lps_table[j][(uint8_t)x_];                                                              \
-        x_ = ror8(x_);                                                                                 \
+        x_ = zv_crypt_ror8(x_);                                                                                 \
         o6_ ^= lps_table[j][(uint8_t)x_];                                                              \
-        x_ = ror8(x_);                                                                                 \
+        x_ = zv_crypt_ror8(x_);                                                                                 \
         o7_ ^= lps_table[j][(uint8_t)x_];                                                              \
     } while (0)
-
-/* One rotation per byte: written as an instruction on x86-64, where the
- * compiler would otherwise turn the chain into a copy and a shift per byte. */
-static inline uint64_t ror8(uint64_t x)
-{
-#if defined(__x86_64__)
-    __asm__("rorq $8, %0" : "+r"(x));
-    return x;
-#else
-    return x >> 8 | x << 56;
-#endif
-}
 
 static void add512(uint64_t acc[8], const uint64_t b[8])
 {
@@ -241,25 +229,15 @@ void zv_crypt_streebog512_reset(void *state)
     reset(state, true);
 }
 
+static void absorb_block(void *state, const uint8_t *block)
+{
+    process_block(state, block);
+}
+
 void zv_crypt_streebog_update(void *state, const uint8_t *data, size_t len)
 {
     zv_crypt_streebog_state *s = state;
-
-    if (s->buffered > 0) {
-        size_t take = 64 - s->buffered < len ? 64 - s->buffered : len;
-        memcpy(s->buffer + s->buffered, data, take);
-        s->buffered += take;
-        data += take;
-        len -= take;
-        if (s->buffered < 64)
-            return;
-        process_block(s, s->buffer);
-        s->buffered = 0;
-    }
-    for (; len >= 64; data += 64, len -= 64)
-        process_block(s, data);
-    memcpy(s->buffer, data, len);
-    s->buffered = len;
+    zv_crypt_hash_absorb(s, absorb_block, s->buffer, &s->buffered, 64, data, len);
 }
 
 /* The output size comes from the kind's function, not the state's flag, so a
