@@ -107,6 +107,8 @@ void zv_crypt_kuz_encrypt_plain(const uint8_t round_keys[10][16], const uint8_t 
 /* Two blocks side by side. */
 void zv_crypt_kuz_encrypt2_plain(const uint8_t round_keys[10][16], const uint8_t *in0, const uint8_t *in1,
                                  uint8_t *out0, uint8_t *out1);
+/* Four consecutive blocks (64 bytes in, 64 out) side by side. */
+void zv_crypt_kuz_encrypt4_plain(const uint8_t round_keys[10][16], const uint8_t *in, uint8_t *out);
 
 /* The round tables of a GOST 28147-89 S-box set: table j maps byte j of the
  * round input, rotation by 11 folded in. */

@@ -243,6 +243,22 @@ void zv_crypt_kuz_encrypt2_plain(const uint8_t round_keys[10][16], const uint8_t
     vstore(out1, vxor(y, k));
 }
 
+void zv_crypt_kuz_encrypt4_plain(const uint8_t round_keys[10][16], const uint8_t *in, uint8_t *out)
+{
+    kuz_vec x[4];
+    for (int j = 0; j < 4; j++)
+        x[j] = vload(in + 16 * j);
+    for (int i = 0; i < 9; i++) {
+        const kuz_vec k = vload(round_keys[i]);
+#pragma GCC unroll 4
+        for (int j = 0; j < 4; j++)
+            x[j] = table_pass(ls_table, vxor(x[j], k));
+    }
+    const kuz_vec k = vload(round_keys[9]);
+    for (int j = 0; j < 4; j++)
+        vstore(out + 16 * j, vxor(x[j], k));
+}
+
 /* Masked schedule: k[i] = K_{i+1} ^ m[i]; d[i] = L^-1(K_{i+2}) ^ md[i]. The
  * masks m and md are adjacent so one draw refreshes them all. The d keys are
  * made only for contexts that decrypt with them (ECB and CBC). */

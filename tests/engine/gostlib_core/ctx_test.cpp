@@ -186,7 +186,7 @@ TEST(GostlibCoreContext, GeneratesAsTheWrittenGenerator)
     CryptContext ctx;
     zv_crypt_ctx *c = ctx.get();
     ReferenceGenerator ref{Bytes(c->drbg_key, c->drbg_key + 32), Bytes(c->drbg_v, c->drbg_v + 16)};
-    for (size_t len : {0u, 5u, 16u, 37u, 68u, 288u}) {
+    for (size_t len : {0u, 5u, 16u, 37u, 63u, 64u, 68u, 288u}) {
         Bytes out(len);
         ASSERT_EQ(zv_crypt_random(c, out.data(), out.size()), ZV_CRYPT_OK);
         EXPECT_EQ(ToHex(out), ToHex(ref.Generate(len))) << len << " bytes";
