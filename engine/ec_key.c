@@ -38,6 +38,11 @@ int create_ec_key_method(void)
     EC_KEY_METHOD *method = EC_KEY_METHOD_new(NULL);
     if (method == NULL)
         return 0;
+    /* The keys' groups are kept as long as their method. */
+    if (!zv_eng_ec_groups_init()) {
+        EC_KEY_METHOD_free(method);
+        return 0;
+    }
     EC_KEY_METHOD_set_init(method, NULL, zv_eng_ec_key_finish, NULL, NULL, NULL, NULL);
     ec_key_method = method;
     return 1;
@@ -47,6 +52,7 @@ int destroy_ec_key_method(void)
 {
     EC_KEY_METHOD_free(ec_key_method);
     ec_key_method = NULL;
+    zv_eng_ec_groups_free();
     return 1;
 }
 

@@ -203,19 +203,46 @@ void zv_crypt_bn_mod(uint64_t *r, const uint64_t *t, size_t tn, const uint64_t *
     zv_crypt_wipe(u, sizeof(u));
 }
 
+uint64_t zv_crypt_bn_zero_mask(const uint64_t *a, size_t n)
+{
+    uint64_t acc = 0;
+    for (size_t i = 0; i < n; i++)
+        acc |= a[i];
+    return ~zv_crypt_ct_nonzero_mask(acc);
+}
+
+uint64_t zv_crypt_bn_equal_mask(const uint64_t *a, const uint64_t *b, size_t n)
+{
+    uint64_t acc = 0;
+    for (size_t i = 0; i < n; i++)
+        acc |= a[i] ^ b[i];
+    return ~zv_crypt_ct_nonzero_mask(acc);
+}
+
+void zv_crypt_bn_select(uint64_t *r, const uint64_t *a, const uint64_t *b, uint64_t mask, size_t n)
+{
+    for (size_t i = 0; i < n; i++)
+        r[i] = (a[i] & mask) | (b[i] & ~mask);
+}
+
 void zv_crypt_bn_mod_add(uint64_t *r, const uint64_t *a, const uint64_t *b, const uint64_t *m,
                          size_t n)
 {
-    uint64_t carry = zv_crypt_bn_add(r, a, b, n);
-    if (carry || zv_crypt_bn_cmp(r, m, n) >= 0)
-        zv_crypt_bn_sub(r, r, m, n);
+    uint64_t sum[ZV_BN_MAX_WORDS], diff[ZV_BN_MAX_WORDS];
+    uint64_t carry = zv_crypt_bn_add(sum, a, b, n);
+    uint64_t borrow = zv_crypt_bn_sub(diff, sum, m, n);
+    /* The sum reaches m when it carried out or m could be taken off. */
+    zv_crypt_bn_select(r, diff, sum, (uint64_t)0 - (carry | (borrow ^ 1)), n);
 }
 
 void zv_crypt_bn_mod_sub(uint64_t *r, const uint64_t *a, const uint64_t *b, const uint64_t *m,
                          size_t n)
 {
-    if (zv_crypt_bn_sub(r, a, b, n))
-        zv_crypt_bn_add(r, r, m, n);
+    uint64_t diff[ZV_BN_MAX_WORDS], back[ZV_BN_MAX_WORDS];
+    uint64_t borrow = zv_crypt_bn_sub(diff, a, b, n);
+    for (size_t i = 0; i < n; i++)
+        back[i] = m[i] & ((uint64_t)0 - borrow);
+    zv_crypt_bn_add(r, diff, back, n);
 }
 
 void zv_crypt_bn_mod_mul(uint64_t *r, const uint64_t *a, const uint64_t *b, const uint64_t *m,

@@ -89,6 +89,8 @@ static zv_crypt_status init(zv_crypt_cipher *c, const uint8_t *key, size_t key_l
     c->rekey_count = 0;
     c->ks_used = 0;
     c->state = ZV_CRYPT_STATE_IDLE;
+    /* Only ECB and CBC decryption run the inverse cipher. */
+    c->decrypt_keys = decrypt && (params->mode == ZV_CRYPT_MODE_ECB || params->mode == ZV_CRYPT_MODE_CBC);
     zv_crypt_status st = c->set_key(c, key);
     if (st != ZV_CRYPT_OK)
         return st;

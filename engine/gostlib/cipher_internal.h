@@ -29,6 +29,9 @@ extern "C" {
 #define ZV_CRYPT_SECTION_KUZNYECHIK 4096u
 
 typedef void (*zv_crypt_block_fn)(const zv_crypt_cipher *c, const uint8_t *in, uint8_t *out);
+/* Encrypts blocks independent blocks of n bytes each (the keystream of the
+ * counter modes), several at a time where the algorithm can. */
+typedef void (*zv_crypt_blocks_fn)(const zv_crypt_cipher *c, const uint8_t *in, uint8_t *out, size_t blocks);
 /* Keys the schedule with a 32-byte key; draws fresh masks from the library
  * context's generator when the rekey counter is a multiple of 8. */
 typedef zv_crypt_status (*zv_crypt_set_key_fn)(zv_crypt_cipher *c, const uint8_t *key);
@@ -43,6 +46,7 @@ struct zv_crypt_cipher {
     uint8_t reg[ZV_CRYPT_CIPHER_REGISTER_SIZE];
     zv_crypt_block_fn encrypt_block;
     zv_crypt_block_fn decrypt_block;
+    zv_crypt_blocks_fn encrypt_blocks;
     zv_crypt_set_key_fn set_key;
     zv_crypt_wipe_key_fn wipe_key;
     void *schedule; /* separately allocated; schedule_size bytes */
@@ -62,6 +66,7 @@ struct zv_crypt_cipher {
     zv_crypt_ctx *ctx;
     zv_crypt_cipher *nested; /* OMAC-ACPKM key generator */
     uint32_t mode;           /* ZV_CRYPT_MODE_* chosen at init */
+    bool decrypt_keys;       /* the schedule needs Kuznyechik's inverse round keys (ECB, CBC decryption) */
 };
 
 bool zv_crypt_alg_is_gost89(uint32_t alg);
@@ -83,6 +88,10 @@ zv_crypt_status zv_crypt_cipher_rekey_acpkm(zv_crypt_cipher *c, bool mac_form);
 /* The 16-round MAC transformation of GOST 28147-89 (keys K0..K7 twice) on
  * the masked schedule; in and out may be the same 8 bytes. */
 void zv_crypt_gost89_mac_rounds(const zv_crypt_cipher *c, const uint8_t *in, uint8_t *out);
+/* register = step(register ^ block) for blocks 8-byte blocks in turn, with
+ * the round keys prepared once: the 16-round MAC transformation for GOST
+ * 28147-89, encryption for Magma (OMAC). */
+void zv_crypt_gost89_mac_blocks(zv_crypt_cipher *c, const uint8_t *data, size_t blocks);
 
 /* MGM lives in its own file and library; the cipher reaches it through these
  * two calls. When they are not linked in, mode 6 is refused with 14.
@@ -95,6 +104,15 @@ zv_crypt_status zv_crypt_mgm_check_len(const zv_crypt_cipher *c, size_t len);
 /* Plain (unmasked) Kuznyechik for the random generator. */
 void zv_crypt_kuz_expand_plain(const uint8_t *key, uint8_t round_keys[10][16]);
 void zv_crypt_kuz_encrypt_plain(const uint8_t round_keys[10][16], const uint8_t *in, uint8_t *out);
+/* Two blocks side by side. */
+void zv_crypt_kuz_encrypt2_plain(const uint8_t round_keys[10][16], const uint8_t *in0, const uint8_t *in1,
+                                 uint8_t *out0, uint8_t *out1);
+/* Four consecutive blocks (64 bytes in, 64 out) side by side. */
+void zv_crypt_kuz_encrypt4_plain(const uint8_t round_keys[10][16], const uint8_t *in, uint8_t *out);
+
+/* The round tables of a GOST 28147-89 S-box set: table j maps byte j of the
+ * round input, rotation by 11 folded in. */
+void zv_crypt_gost89_expand(uint32_t tables[4][256], const uint8_t sbox[8][16]);
 
 /* Algorithm bindings used by zv_crypt_cipher_new. */
 zv_crypt_status zv_crypt_gost89_bind(zv_crypt_cipher *c);

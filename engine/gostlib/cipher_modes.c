@@ -11,7 +11,15 @@ typedef void (*next_segment_fn)(zv_crypt_cipher *c);
 
 static void xor_bytes(uint8_t *out, const uint8_t *a, const uint8_t *b, size_t len)
 {
-    for (size_t i = 0; i < len; i++)
+    size_t i = 0;
+    for (; i + 8 <= len; i += 8) {
+        uint64_t x, y;
+        memcpy(&x, a + i, 8);
+        memcpy(&y, b + i, 8);
+        x ^= y;
+        memcpy(out + i, &x, 8);
+    }
+    for (; i < len; i++)
         out[i] = a[i] ^ b[i];
 }
 
@@ -61,12 +69,17 @@ static zv_crypt_status cbc_decrypt(zv_crypt_cipher *c, const uint8_t *in, uint8_
     return ZV_CRYPT_OK;
 }
 
-static void ctr_next(zv_crypt_cipher *c)
+static void ctr_increment(zv_crypt_cipher *c)
 {
-    c->encrypt_block(c, c->reg, c->ks);
     for (size_t i = c->n; i-- > 0;)
         if (++c->reg[i] != 0)
             break;
+}
+
+static void ctr_next(zv_crypt_cipher *c)
+{
+    c->encrypt_block(c, c->reg, c->ks);
+    ctr_increment(c);
 }
 
 static void ofb_next(zv_crypt_cipher *c)
@@ -86,7 +99,7 @@ static void store_le32(uint8_t *p, uint32_t v)
         p[i] = (uint8_t)(v >> (8 * i));
 }
 
-static void cnt_next(zv_crypt_cipher *c)
+static void cnt_step(zv_crypt_cipher *c)
 {
     uint32_t n3 = load_le32(c->reg) + 0x01010101u;
     uint32_t n4 = load_le32(c->reg + 4);
@@ -95,7 +108,53 @@ static void cnt_next(zv_crypt_cipher *c)
         sum++;
     store_le32(c->reg, n3);
     store_le32(c->reg + 4, sum);
+}
+
+static void cnt_next(zv_crypt_cipher *c)
+{
+    cnt_step(c);
     c->encrypt_block(c, c->reg, c->ks);
+}
+
+/* Counter blocks of a batch: CTR encrypts the counter, then steps it; CNT
+ * steps the register, then encrypts it. */
+typedef void (*counter_fn)(zv_crypt_cipher *c, uint8_t *block);
+
+static void ctr_counter(zv_crypt_cipher *c, uint8_t *block)
+{
+    memcpy(block, c->reg, c->n);
+    ctr_increment(c);
+}
+
+static void cnt_counter(zv_crypt_cipher *c, uint8_t *block)
+{
+    cnt_step(c);
+    memcpy(block, c->reg, c->n);
+}
+
+#define BATCH_BYTES 128
+
+/* Whole blocks of a counter mode with full-block segments: the counter
+ * blocks of a batch are encrypted together. Returns the bytes done. */
+static size_t counter_bulk(zv_crypt_cipher *c, const uint8_t *in, uint8_t *out, size_t len, counter_fn counter)
+{
+    uint8_t blocks[BATCH_BYTES], stream[BATCH_BYTES];
+    const size_t n = c->n;
+    size_t done = 0;
+    if (c->ks_used != 0 || c->s != n)
+        return 0;
+    while (len - done >= n) {
+        size_t count = (len - done) / n;
+        if (count > BATCH_BYTES / n)
+            count = BATCH_BYTES / n;
+        for (size_t b = 0; b < count; b++)
+            counter(c, blocks + b * n);
+        c->encrypt_blocks(c, blocks, stream, count);
+        xor_bytes(out + done, in + done, stream, count * n);
+        done += count * n;
+    }
+    zv_crypt_wipe(stream, sizeof stream);
+    return done;
 }
 
 static zv_crypt_status xor_stream(zv_crypt_cipher *c, const uint8_t *in, uint8_t *out, size_t len,
@@ -116,9 +175,24 @@ static zv_crypt_status xor_stream(zv_crypt_cipher *c, const uint8_t *in, uint8_t
     return ZV_CRYPT_OK;
 }
 
+/* The rest of a started segment, the whole blocks in batches, then the tail. */
+static zv_crypt_status counter_crypt(zv_crypt_cipher *c, const uint8_t *in, uint8_t *out, size_t len,
+                                     next_segment_fn next, counter_fn counter)
+{
+    if (c->ks_used != 0) {
+        size_t rest = c->s - c->ks_used < len ? c->s - c->ks_used : len;
+        xor_stream(c, in, out, rest, next);
+        in += rest;
+        out += rest;
+        len -= rest;
+    }
+    size_t done = counter_bulk(c, in, out, len, counter);
+    return xor_stream(c, in + done, out + done, len - done, next);
+}
+
 static zv_crypt_status ctr_crypt(zv_crypt_cipher *c, const uint8_t *in, uint8_t *out, size_t len)
 {
-    return xor_stream(c, in, out, len, ctr_next);
+    return counter_crypt(c, in, out, len, ctr_next, ctr_counter);
 }
 
 static zv_crypt_status ofb_crypt(zv_crypt_cipher *c, const uint8_t *in, uint8_t *out, size_t len)
@@ -128,7 +202,7 @@ static zv_crypt_status ofb_crypt(zv_crypt_cipher *c, const uint8_t *in, uint8_t 
 
 static zv_crypt_status cnt_crypt(zv_crypt_cipher *c, const uint8_t *in, uint8_t *out, size_t len)
 {
-    return xor_stream(c, in, out, len, cnt_next);
+    return counter_crypt(c, in, out, len, cnt_next, cnt_counter);
 }
 
 /* A new segment shifts R by s at once; the ciphertext bytes then fill the

@@ -1,8 +1,30 @@
 /* The published parameters of the standard GOST R 34.10 curves, as
  * little-endian 64-bit words. */
-#include "engine/gostlib/curve.h"
+#include "engine/gostlib/curve_comb.h"
 
 #include "engine/gostlib/zv_crypt_ec.h"
+
+/* Multiples of G per curve (filled on first use): 6-bit windows for the
+ * 256-bit curves (88 KiB each), 5-bit windows for the 512-bit ones (206 KiB). */
+#define COMB(name, width, windows, words)                                              \
+    static uint64_t name##_table[(size_t)(windows) << ((width) - 1)][2 * (words)];     \
+    static zv_crypt_comb name = {(width), (windows), &name##_table[0][0], 0}
+
+COMB(comb_tc26_256_a, 6, 43, 4);
+COMB(comb_cryptopro_a, 6, 43, 4);
+COMB(comb_cryptopro_b, 6, 43, 4);
+COMB(comb_cryptopro_c, 6, 43, 4);
+COMB(comb_tc26_512_a, 5, 103, 8);
+COMB(comb_tc26_512_b, 5, 103, 8);
+COMB(comb_tc26_512_c, 5, 103, 8);
+
+/* The CryptoPro C prime has no special form: Montgomery reduction. */
+static const zv_crypt_mont mont_cryptopro_c = {
+    .m = {0x7998f7b9022d759bULL, 0xcf846e86789051d3ULL, 0xab1ec85e6b41c8aaULL, 0x9b9f605f5a858107ULL},
+    .rr = {0x409973b4c427fceaULL, 0x1017bb39c2d346c5ULL, 0x186304212849c07bULL, 0x807a394ede097652ULL},
+    .n0 = 0xdf6e6c2c727c176dULL,
+    .n = 4,
+};
 
 static const zv_crypt_curve curve_tc26_256_a = {
     .a = {0xb22c656f277e7335ULL, 0xe25e2013bf95aa33ULL,
@@ -23,6 +45,9 @@ static const zv_crypt_curve curve_tc26_256_a = {
       0x880923425712b2bbULL, 0x91e38443a5e82c0dULL},
     .gy = {0xaf268adb32322e5cULL, 0x5fde0b5344766740ULL,
       0x895786c4bb46e956ULL, 0x32879423ab1a0375ULL},
+    .mul = zv_crypt_fmul_minus4,
+    .sqr = zv_crypt_fsqr_minus4,
+    .comb = &comb_tc26_256_a,
 };
 
 static const zv_crypt_curve curve_cryptopro_a = {
@@ -44,6 +69,9 @@ static const zv_crypt_curve curve_cryptopro_a = {
       0x0000000000000000ULL, 0x0000000000000000ULL},
     .gy = {0x22acc99c9e9f1e14ULL, 0x35294f2ddf23e3b1ULL,
       0x27df505a453f2b76ULL, 0x8d91e471e0989cdaULL},
+    .mul = zv_crypt_fmul_minus4,
+    .sqr = zv_crypt_fsqr_minus4,
+    .comb = &comb_cryptopro_a,
 };
 
 static const zv_crypt_curve curve_cryptopro_b = {
@@ -65,6 +93,9 @@ static const zv_crypt_curve curve_cryptopro_b = {
       0x0000000000000000ULL, 0x0000000000000000ULL},
     .gy = {0x744bf8d717717efcULL, 0xc545c9858d03ecfbULL,
       0xb83d1c3eb2c070e5ULL, 0x3fa8124359f96680ULL},
+    .mul = zv_crypt_fmul_plus4,
+    .sqr = zv_crypt_fsqr_plus4,
+    .comb = &comb_cryptopro_b,
 };
 
 static const zv_crypt_curve curve_cryptopro_c = {
@@ -80,12 +111,16 @@ static const zv_crypt_curve curve_cryptopro_c = {
     .words = 4,
     .q_bits = 256,
     .cofactor = 1,
-    .reduce = zv_crypt_reduce_generic,
+    .reduce = zv_crypt_reduce_mont,
     .dbl = zv_crypt_point_double_am3,
     .gx = {0x0000000000000000ULL, 0x0000000000000000ULL,
       0x0000000000000000ULL, 0x0000000000000000ULL},
     .gy = {0x366e550dfdb3bb67ULL, 0x4d4dc440d4641a8fULL,
       0x3cbf3783cd08c0eeULL, 0x41ece55743711a8cULL},
+    .mul = zv_crypt_fmul_mont,
+    .sqr = zv_crypt_fsqr_mont,
+    .field_mont = &mont_cryptopro_c,
+    .comb = &comb_cryptopro_c,
 };
 
 static const zv_crypt_curve curve_tc26_512_a = {
@@ -119,6 +154,9 @@ static const zv_crypt_curve curve_tc26_512_a = {
       0x3d75e6a50e3a41e9ULL, 0xdf1626be4fd036e9ULL,
       0x778064fdcbefa921ULL, 0xce5e1c93acf1abc1ULL,
       0xa61b8816e25450e6ULL, 0x7503cfe87a836ae3ULL},
+    .mul = zv_crypt_fmul_minus8,
+    .sqr = zv_crypt_fsqr_minus8,
+    .comb = &comb_tc26_512_a,
 };
 
 static const zv_crypt_curve curve_tc26_512_b = {
@@ -152,6 +190,9 @@ static const zv_crypt_curve curve_tc26_512_b = {
       0x152cbcaaf8c03988ULL, 0xdcb228fd1edf4a39ULL,
       0xbe6dd9e6c8ec7335ULL, 0x3c123b697578c213ULL,
       0x2c071e3647a8940fULL, 0x1a8f7eda389b094cULL},
+    .mul = zv_crypt_fmul_plus8,
+    .sqr = zv_crypt_fsqr_plus8,
+    .comb = &comb_tc26_512_b,
 };
 
 static const zv_crypt_curve curve_tc26_512_c = {
@@ -185,6 +226,9 @@ static const zv_crypt_curve curve_tc26_512_c = {
       0xef32d85822423b63ULL, 0xe18e2d33e3021ed2ULL,
       0x8c108c3d2090ff9bULL, 0x7939804d6527378bULL,
       0xabbccff5911cb857ULL, 0xf5ce40d95b5eb899ULL},
+    .mul = zv_crypt_fmul_minus8,
+    .sqr = zv_crypt_fsqr_minus8,
+    .comb = &comb_tc26_512_c,
 };
 
 const zv_crypt_curve *zv_crypt_curve_find(uint32_t curve_id)

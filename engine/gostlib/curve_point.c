@@ -1,141 +1,216 @@
-#include "engine/gostlib/curve.h"
+/* Point arithmetic in Jacobian coordinates: doubling, addition, the
+ * constant-time Montgomery ladder for any point, affine conversion and the
+ * curve equation. */
+#include "engine/gostlib/curve_fe.h"
 
 #include "engine/gostlib/ctx_internal.h"
 
 #include <string.h>
 
-#define WORD_BYTES(c) ((c)->words * sizeof(uint64_t))
-
-static void set_infinity(zv_crypt_point *r)
+void zv_crypt_point_set_infinity(zv_crypt_point *r)
 {
     memset(r, 0, sizeof(*r));
     r->x[0] = 1;
     r->y[0] = 1;
 }
 
-static int is_infinity(const zv_crypt_point *p, const zv_crypt_curve *c)
-{
-    return zv_crypt_bn_is_zero(p->z, c->words);
-}
-
-static void from_affine(zv_crypt_point *r, const uint64_t *x, const uint64_t *y,
-                        const zv_crypt_curve *c)
+void zv_crypt_point_from_affine(zv_crypt_point *r, const uint64_t *x, const uint64_t *y, const zv_crypt_curve *c)
 {
     memset(r, 0, sizeof(*r));
-    memcpy(r->x, x, WORD_BYTES(c));
-    memcpy(r->y, y, WORD_BYTES(c));
+    memcpy(r->x, x, c->words * sizeof(uint64_t));
+    memcpy(r->y, y, c->words * sizeof(uint64_t));
     r->z[0] = 1;
 }
 
-/* Shared tail of both doublings once M is known:
- * X3 = M^2 - 2S, Y3 = M(S - X3) - 8Y^4, Z3 = 2YZ with S = 4XY^2. */
-static void double_finish(zv_crypt_point *r, const zv_crypt_point *p, const uint64_t *m,
-                          const zv_crypt_curve *c)
+/* a = -3: delta = Z^2, gamma = Y^2, beta = X gamma, alpha = 3 (X - delta)(X + delta);
+ * X3 = alpha^2 - 8 beta, Z3 = (Y + Z)^2 - gamma - delta,
+ * Y3 = alpha (4 beta - X3) - 8 gamma^2. Infinity (Z = 0) stays infinity. */
+ZV_INLINE void double_am3(zv_crypt_point *r, const zv_crypt_point *p, const zv_crypt_curve *c, const size_t n)
 {
-    uint64_t yy[ZV_BN_MAX_WORDS], s[ZV_BN_MAX_WORDS], t[ZV_BN_MAX_WORDS];
-    uint64_t x3[ZV_BN_MAX_WORDS], z3[ZV_BN_MAX_WORDS];
+    uint64_t delta[ZV_BN_MAX_WORDS], gamma[ZV_BN_MAX_WORDS], beta[ZV_BN_MAX_WORDS];
+    uint64_t alpha[ZV_BN_MAX_WORDS], t[ZV_BN_MAX_WORDS], u[ZV_BN_MAX_WORDS];
+    const uint64_t *m = c->p;
 
-    zv_crypt_fe_mul(z3, p->y, p->z, c);
-    zv_crypt_fe_add(z3, z3, z3, c);
-    zv_crypt_fe_sqr(yy, p->y, c);
-    zv_crypt_fe_mul(s, p->x, yy, c);
-    zv_crypt_fe_add(s, s, s, c);
-    zv_crypt_fe_add(s, s, s, c);
-    zv_crypt_fe_sqr(x3, m, c);
-    zv_crypt_fe_sub(x3, x3, s, c);
-    zv_crypt_fe_sub(x3, x3, s, c);
-    zv_crypt_fe_sqr(yy, yy, c); /* Y^4 */
-    zv_crypt_fe_add(yy, yy, yy, c);
-    zv_crypt_fe_add(yy, yy, yy, c);
-    zv_crypt_fe_add(yy, yy, yy, c);
-    zv_crypt_fe_sub(t, s, x3, c);
-    zv_crypt_fe_mul(t, t, m, c);
-    zv_crypt_fe_sub(r->y, t, yy, c);
-    memcpy(r->x, x3, WORD_BYTES(c));
-    memcpy(r->z, z3, WORD_BYTES(c));
+    fe_sqr(delta, p->z, c);
+    fe_sqr(gamma, p->y, c);
+    fe_mul(beta, p->x, gamma, c);
+    fe_sub_n(t, p->x, delta, m, n);
+    fe_add_n(u, p->x, delta, m, n);
+    fe_mul(t, t, u, c);
+    fe_add_n(alpha, t, t, m, n);
+    fe_add_n(alpha, alpha, t, m, n);
+    fe_add_n(u, p->y, p->z, m, n);
+    fe_sqr(u, u, c);
+    fe_sub_n(u, u, gamma, m, n);
+    fe_sub_n(r->z, u, delta, m, n);
+    fe_add_n(beta, beta, beta, m, n);
+    fe_add_n(beta, beta, beta, m, n); /* 4 beta */
+    fe_sqr(t, alpha, c);
+    fe_sub_n(t, t, beta, m, n);
+    fe_sub_n(r->x, t, beta, m, n);
+    fe_sub_n(t, beta, r->x, m, n);
+    fe_mul(t, t, alpha, c);
+    fe_sqr(gamma, gamma, c);
+    fe_add_n(gamma, gamma, gamma, m, n);
+    fe_add_n(gamma, gamma, gamma, m, n);
+    fe_add_n(gamma, gamma, gamma, m, n);
+    fe_sub_n(r->y, t, gamma, m, n);
 }
 
-/* M = 3 (X - Z^2)(X + Z^2). */
+/* Any a: M = 3 X^2 + a Z^4, S = 2 ((X + Y^2)^2 - X^2 - Y^4); X3 = M^2 - 2S,
+ * Y3 = M (S - X3) - 8 Y^4, Z3 = (Y + Z)^2 - Y^2 - Z^2. */
+ZV_INLINE void double_general(zv_crypt_point *r, const zv_crypt_point *p, const zv_crypt_curve *c, const size_t n)
+{
+    uint64_t xx[ZV_BN_MAX_WORDS], yy[ZV_BN_MAX_WORDS], yyyy[ZV_BN_MAX_WORDS], zz[ZV_BN_MAX_WORDS];
+    uint64_t s[ZV_BN_MAX_WORDS], mm[ZV_BN_MAX_WORDS], t[ZV_BN_MAX_WORDS];
+    const uint64_t *m = c->p;
+
+    fe_sqr(xx, p->x, c);
+    fe_sqr(yy, p->y, c);
+    fe_sqr(yyyy, yy, c);
+    fe_sqr(zz, p->z, c);
+    fe_add_n(s, p->x, yy, m, n);
+    fe_sqr(s, s, c);
+    fe_sub_n(s, s, xx, m, n);
+    fe_sub_n(s, s, yyyy, m, n);
+    fe_add_n(s, s, s, m, n);
+    fe_sqr(t, zz, c);
+    fe_mul(t, t, c->a, c);
+    fe_add_n(mm, xx, xx, m, n);
+    fe_add_n(mm, mm, xx, m, n);
+    fe_add_n(mm, mm, t, m, n);
+    fe_add_n(t, p->y, p->z, m, n);
+    fe_sqr(t, t, c);
+    fe_sub_n(t, t, yy, m, n);
+    fe_sub_n(r->z, t, zz, m, n);
+    fe_sqr(t, mm, c);
+    fe_sub_n(t, t, s, m, n);
+    fe_sub_n(r->x, t, s, m, n);
+    fe_sub_n(t, s, r->x, m, n);
+    fe_mul(t, t, mm, c);
+    fe_add_n(yyyy, yyyy, yyyy, m, n);
+    fe_add_n(yyyy, yyyy, yyyy, m, n);
+    fe_add_n(yyyy, yyyy, yyyy, m, n);
+    fe_sub_n(r->y, t, yyyy, m, n);
+}
+
 void zv_crypt_point_double_am3(zv_crypt_point *r, const zv_crypt_point *p, const zv_crypt_curve *c)
 {
-    uint64_t zz[ZV_BN_MAX_WORDS], u[ZV_BN_MAX_WORDS], v[ZV_BN_MAX_WORDS], m[ZV_BN_MAX_WORDS];
-
-    zv_crypt_fe_sqr(zz, p->z, c);
-    zv_crypt_fe_sub(u, p->x, zz, c);
-    zv_crypt_fe_add(v, p->x, zz, c);
-    zv_crypt_fe_mul(u, u, v, c);
-    zv_crypt_fe_add(m, u, u, c);
-    zv_crypt_fe_add(m, m, u, c);
-    double_finish(r, p, m, c);
+    if (c->words == 4)
+        double_am3(r, p, c, 4);
+    else
+        double_am3(r, p, c, 8);
 }
 
-/* M = 3 X^2 + a Z^4. */
-void zv_crypt_point_double_general(zv_crypt_point *r, const zv_crypt_point *p,
-                                   const zv_crypt_curve *c)
+void zv_crypt_point_double_general(zv_crypt_point *r, const zv_crypt_point *p, const zv_crypt_curve *c)
 {
-    uint64_t zz[ZV_BN_MAX_WORDS], xx[ZV_BN_MAX_WORDS], m[ZV_BN_MAX_WORDS];
-
-    zv_crypt_fe_sqr(zz, p->z, c);
-    zv_crypt_fe_sqr(zz, zz, c);
-    zv_crypt_fe_mul(zz, zz, c->a, c);
-    zv_crypt_fe_sqr(xx, p->x, c);
-    zv_crypt_fe_add(m, xx, xx, c);
-    zv_crypt_fe_add(m, m, xx, c);
-    zv_crypt_fe_add(m, m, zz, c);
-    double_finish(r, p, m, c);
+    if (c->words == 4)
+        double_general(r, p, c, 4);
+    else
+        double_general(r, p, c, 8);
 }
 
+/* U1 = X1 Z2^2, U2 = X2 Z1^2, S1 = Y1 Z2^3, S2 = Y2 Z1^3, H = U2 - U1,
+ * I = (2H)^2, J = H I, R = 2 (S2 - S1), V = U1 I; X3 = R^2 - J - 2V,
+ * Y3 = R (V - X3) - 2 S1 J, Z3 = ((Z1 + Z2)^2 - Z1^2 - Z2^2) H.
+ * Opposite points give Z3 = 0; equal points and infinity are the caller's.
+ * *h_zero and *r_zero report H = 0 and R = 0 as masks. */
+ZV_INLINE void add_formula(zv_crypt_point *out, const zv_crypt_point *p, const zv_crypt_point *q,
+                           const zv_crypt_curve *c, uint64_t *h_zero, uint64_t *r_zero, const size_t n)
+{
+    uint64_t z1z1[ZV_BN_MAX_WORDS], z2z2[ZV_BN_MAX_WORDS], u1[ZV_BN_MAX_WORDS], u2[ZV_BN_MAX_WORDS];
+    uint64_t s1[ZV_BN_MAX_WORDS], s2[ZV_BN_MAX_WORDS], h[ZV_BN_MAX_WORDS], i[ZV_BN_MAX_WORDS];
+    uint64_t j[ZV_BN_MAX_WORDS], rr[ZV_BN_MAX_WORDS], v[ZV_BN_MAX_WORDS], t[ZV_BN_MAX_WORDS];
+    const uint64_t *m = c->p;
+
+    fe_sqr(z1z1, p->z, c);
+    fe_sqr(z2z2, q->z, c);
+    fe_mul(u1, p->x, z2z2, c);
+    fe_mul(u2, q->x, z1z1, c);
+    fe_mul(s1, p->y, q->z, c);
+    fe_mul(s1, s1, z2z2, c);
+    fe_mul(s2, q->y, p->z, c);
+    fe_mul(s2, s2, z1z1, c);
+    fe_sub_n(h, u2, u1, m, n);
+    fe_sub_n(rr, s2, s1, m, n);
+    *h_zero = fe_zero_mask_n(h, n);
+    *r_zero = fe_zero_mask_n(rr, n);
+    fe_add_n(rr, rr, rr, m, n);
+    fe_add_n(i, h, h, m, n);
+    fe_sqr(i, i, c);
+    fe_mul(j, h, i, c);
+    fe_mul(v, u1, i, c);
+    fe_sqr(t, rr, c);
+    fe_sub_n(t, t, j, m, n);
+    fe_sub_n(t, t, v, m, n);
+    fe_sub_n(out->x, t, v, m, n);
+    fe_sub_n(t, v, out->x, m, n);
+    fe_mul(t, t, rr, c);
+    fe_mul(s1, s1, j, c);
+    fe_add_n(s1, s1, s1, m, n);
+    fe_sub_n(out->y, t, s1, m, n);
+    fe_add_n(t, p->z, q->z, m, n);
+    fe_sqr(t, t, c);
+    fe_sub_n(t, t, z1z1, m, n);
+    fe_sub_n(t, t, z2z2, m, n);
+    fe_mul(out->z, t, h, c);
+}
+
+ZV_INLINE void select_point(zv_crypt_point *r, const zv_crypt_point *a, const zv_crypt_point *b, uint64_t mask,
+                            const size_t n)
+{
+    fe_select_n(r->x, a->x, b->x, mask, n);
+    fe_select_n(r->y, a->y, b->y, mask, n);
+    fe_select_n(r->z, a->z, b->z, mask, n);
+}
+
+/* r = p + q with either at infinity taken by selection, not by a branch. */
+ZV_INLINE void add_ct(zv_crypt_point *r, const zv_crypt_point *p, const zv_crypt_point *q, const zv_crypt_curve *c,
+                      const size_t n)
+{
+    zv_crypt_point sum;
+    uint64_t h_zero, r_zero;
+    const uint64_t p_inf = fe_zero_mask_n(p->z, n), q_inf = fe_zero_mask_n(q->z, n);
+
+    add_formula(&sum, p, q, c, &h_zero, &r_zero, n);
+    select_point(&sum, q, &sum, p_inf, n);
+    select_point(r, p, &sum, q_inf & ~p_inf, n);
+    zv_crypt_wipe(&sum, sizeof(sum));
+}
+
+void zv_crypt_point_add_ct(zv_crypt_point *r, const zv_crypt_point *p, const zv_crypt_point *q,
+                           const zv_crypt_curve *c)
+{
+    if (c->words == 4)
+        add_ct(r, p, q, c, 4);
+    else
+        add_ct(r, p, q, c, 8);
+}
+
+/* Public points only: branches on infinity and on equal operands. */
 void zv_crypt_point_add(zv_crypt_point *r, const zv_crypt_point *p, const zv_crypt_point *q,
                         const zv_crypt_curve *c)
 {
-    uint64_t z1z1[ZV_BN_MAX_WORDS], z2z2[ZV_BN_MAX_WORDS];
-    uint64_t u1[ZV_BN_MAX_WORDS], u2[ZV_BN_MAX_WORDS], s1[ZV_BN_MAX_WORDS], s2[ZV_BN_MAX_WORDS];
-    uint64_t h[ZV_BN_MAX_WORDS], hh[ZV_BN_MAX_WORDS], hhh[ZV_BN_MAX_WORDS];
-    uint64_t rr[ZV_BN_MAX_WORDS], v[ZV_BN_MAX_WORDS], t[ZV_BN_MAX_WORDS];
-    zv_crypt_point out;
+    const size_t n = c->words;
+    zv_crypt_point sum;
+    uint64_t h_zero, r_zero;
 
-    if (is_infinity(p, c)) {
+    if (zv_crypt_bn_is_zero(p->z, n)) {
         *r = *q;
         return;
     }
-    if (is_infinity(q, c)) {
+    if (zv_crypt_bn_is_zero(q->z, n)) {
         *r = *p;
         return;
     }
-    zv_crypt_fe_sqr(z1z1, p->z, c);
-    zv_crypt_fe_sqr(z2z2, q->z, c);
-    zv_crypt_fe_mul(u1, p->x, z2z2, c);
-    zv_crypt_fe_mul(u2, q->x, z1z1, c);
-    zv_crypt_fe_mul(s1, p->y, q->z, c);
-    zv_crypt_fe_mul(s1, s1, z2z2, c);
-    zv_crypt_fe_mul(s2, q->y, p->z, c);
-    zv_crypt_fe_mul(s2, s2, z1z1, c);
-
-    if (zv_crypt_bn_cmp(u1, u2, c->words) == 0) {
-        if (zv_crypt_bn_cmp(s1, s2, c->words) == 0)
-            c->dbl(r, p, c);
-        else
-            set_infinity(r);
-        return;
-    }
-
-    memset(&out, 0, sizeof(out));
-    zv_crypt_fe_sub(h, u2, u1, c);
-    zv_crypt_fe_sub(rr, s2, s1, c);
-    zv_crypt_fe_sqr(hh, h, c);
-    zv_crypt_fe_mul(hhh, h, hh, c);
-    zv_crypt_fe_mul(v, u1, hh, c);
-    zv_crypt_fe_sqr(out.x, rr, c);
-    zv_crypt_fe_sub(out.x, out.x, hhh, c);
-    zv_crypt_fe_sub(out.x, out.x, v, c);
-    zv_crypt_fe_sub(out.x, out.x, v, c);
-    zv_crypt_fe_sub(t, v, out.x, c);
-    zv_crypt_fe_mul(t, t, rr, c);
-    zv_crypt_fe_mul(s1, s1, hhh, c);
-    zv_crypt_fe_sub(out.y, t, s1, c);
-    zv_crypt_fe_mul(out.z, p->z, q->z, c);
-    zv_crypt_fe_mul(out.z, out.z, h, c);
-    *r = out;
+    if (n == 4)
+        add_formula(&sum, p, q, c, &h_zero, &r_zero, 4);
+    else
+        add_formula(&sum, p, q, c, &h_zero, &r_zero, 8);
+    if (h_zero & r_zero)
+        c->dbl(r, p, c);
+    else
+        *r = sum; /* opposite points: Z3 = 0 */
 }
 
 int zv_crypt_point_to_affine(uint64_t *x, uint64_t *y, const zv_crypt_point *p,
@@ -143,12 +218,13 @@ int zv_crypt_point_to_affine(uint64_t *x, uint64_t *y, const zv_crypt_point *p,
 {
     uint64_t zi[ZV_BN_MAX_WORDS], zi2[ZV_BN_MAX_WORDS];
 
-    if (is_infinity(p, c) || !zv_crypt_bn_mod_inv(zi, p->z, c->p, c->words))
+    if (zv_crypt_bn_is_zero(p->z, c->words))
         return 0;
-    zv_crypt_fe_sqr(zi2, zi, c);
-    zv_crypt_fe_mul(x, p->x, zi2, c);
-    zv_crypt_fe_mul(zi2, zi2, zi, c);
-    zv_crypt_fe_mul(y, p->y, zi2, c);
+    zv_crypt_fe_inv(zi, p->z, c);
+    fe_sqr(zi2, zi, c);
+    fe_mul(x, p->x, zi2, c);
+    fe_mul(zi2, zi2, zi, c);
+    fe_mul(y, p->y, zi2, c);
     zv_crypt_wipe(zi, sizeof(zi));
     zv_crypt_wipe(zi2, sizeof(zi2));
     return 1;
@@ -172,13 +248,13 @@ int zv_crypt_point_mul(uint64_t *x, uint64_t *y, const uint64_t *k, const uint64
     zv_crypt_point r0, r1;
     int ok;
 
-    set_infinity(&r0);
-    from_affine(&r1, px, py, c);
+    zv_crypt_point_set_infinity(&r0);
+    zv_crypt_point_from_affine(&r1, px, py, c);
     for (size_t i = c->q_bits; i-- > 0;) {
         unsigned bit = zv_crypt_bn_bit(k, i);
         /* bit 1: R0 = R0 + R1, R1 = 2 R1; bit 0: R1 = R0 + R1, R0 = 2 R0. */
         cswap(&r0, &r1, bit);
-        zv_crypt_point_add(&r1, &r0, &r1, c);
+        zv_crypt_point_add_ct(&r1, &r0, &r1, c);
         c->dbl(&r0, &r0, c);
         cswap(&r0, &r1, bit);
     }
@@ -188,40 +264,16 @@ int zv_crypt_point_mul(uint64_t *x, uint64_t *y, const uint64_t *k, const uint64
     return ok;
 }
 
-int zv_crypt_point_mul2(uint64_t *x, uint64_t *y, const uint64_t *k1, const uint64_t *k2,
-                        const uint64_t *qx, const uint64_t *qy, const zv_crypt_curve *c)
-{
-    zv_crypt_point g, q, gq, r;
-    size_t bits1 = zv_crypt_bn_bits(k1, c->words), bits2 = zv_crypt_bn_bits(k2, c->words);
-    size_t top = bits1 > bits2 ? bits1 : bits2;
-
-    from_affine(&g, c->gx, c->gy, c);
-    from_affine(&q, qx, qy, c);
-    zv_crypt_point_add(&gq, &g, &q, c);
-    set_infinity(&r);
-    for (size_t i = top; i-- > 0;) {
-        unsigned b1 = zv_crypt_bn_bit(k1, i), b2 = zv_crypt_bn_bit(k2, i);
-        c->dbl(&r, &r, c);
-        if (b1 && b2)
-            zv_crypt_point_add(&r, &r, &gq, c);
-        else if (b1)
-            zv_crypt_point_add(&r, &r, &g, c);
-        else if (b2)
-            zv_crypt_point_add(&r, &r, &q, c);
-    }
-    return zv_crypt_point_to_affine(x, y, &r, c);
-}
-
 int zv_crypt_point_on_curve(const uint64_t *x, const uint64_t *y, const zv_crypt_curve *c)
 {
     uint64_t lhs[ZV_BN_MAX_WORDS], rhs[ZV_BN_MAX_WORDS];
 
     if (zv_crypt_bn_cmp(x, c->p, c->words) >= 0 || zv_crypt_bn_cmp(y, c->p, c->words) >= 0)
         return 0;
-    zv_crypt_fe_sqr(lhs, y, c);
-    zv_crypt_fe_sqr(rhs, x, c);
+    fe_sqr(lhs, y, c);
+    fe_sqr(rhs, x, c);
     zv_crypt_fe_add(rhs, rhs, c->a, c); /* x^2 + a */
-    zv_crypt_fe_mul(rhs, rhs, x, c);    /* x^3 + a x */
+    fe_mul(rhs, rhs, x, c);             /* x^3 + a x */
     zv_crypt_fe_add(rhs, rhs, c->b, c);
     return zv_crypt_bn_cmp(lhs, rhs, c->words) == 0;
 }

@@ -58,19 +58,48 @@ void zv_crypt_drbg_df(zv_crypt_ctx *ctx, const uint8_t *input, uint8_t *output)
     zv_crypt_wipe(chain, 16);
 }
 
-void zv_crypt_drbg_update(zv_crypt_ctx *ctx, const uint8_t *provided)
+/* out = E_Key(V + 1) || .. || E_Key(V + blocks) and V = V + blocks; the
+ * blocks are independent, so up to four run side by side. */
+static void counter_blocks(zv_crypt_ctx *ctx, uint8_t *out, size_t blocks)
 {
-    uint8_t temp[48];
-    for (int i = 0; i < 3; i++) {
-        increment_v(ctx->drbg_v);
-        zv_crypt_kuz_encrypt_plain(ctx->drbg_round_keys, ctx->drbg_v, temp + 16 * i);
+    uint8_t v[64];
+    for (; blocks >= 4; blocks -= 4, out += 64) {
+        for (int j = 0; j < 4; j++) {
+            increment_v(ctx->drbg_v);
+            memcpy(v + 16 * j, ctx->drbg_v, 16);
+        }
+        zv_crypt_kuz_encrypt4_plain(ctx->drbg_round_keys, v, out);
     }
+    for (; blocks >= 2; blocks -= 2, out += 32) {
+        increment_v(ctx->drbg_v);
+        memcpy(v, ctx->drbg_v, 16);
+        increment_v(ctx->drbg_v);
+        memcpy(v + 16, ctx->drbg_v, 16);
+        zv_crypt_kuz_encrypt2_plain(ctx->drbg_round_keys, v, v + 16, out, out + 16);
+    }
+    if (blocks == 1) {
+        increment_v(ctx->drbg_v);
+        zv_crypt_kuz_encrypt_plain(ctx->drbg_round_keys, ctx->drbg_v, out);
+    }
+    zv_crypt_wipe(v, sizeof v);
+}
+
+/* Key || V = temp (48 counter blocks' bytes) XOR provided, when given. */
+static void update_from(zv_crypt_ctx *ctx, uint8_t *temp, const uint8_t *provided)
+{
     if (provided != NULL)
         for (int i = 0; i < 48; i++)
             temp[i] ^= provided[i];
     memcpy(ctx->drbg_key, temp, 32);
     memcpy(ctx->drbg_v, temp + 32, 16);
     zv_crypt_kuz_expand_plain(ctx->drbg_key, ctx->drbg_round_keys);
+}
+
+void zv_crypt_drbg_update(zv_crypt_ctx *ctx, const uint8_t *provided)
+{
+    uint8_t temp[48];
+    counter_blocks(ctx, temp, 3);
+    update_from(ctx, temp, provided);
     zv_crypt_wipe(temp, sizeof temp);
 }
 
@@ -149,17 +178,18 @@ zv_crypt_status zv_crypt_random(zv_crypt_ctx *ctx, uint8_t *out, size_t len)
             return st;
         }
     }
-    uint8_t *block = ctx->drbg_scratch;
-    while (len > 0) {
-        size_t take = len < 16 ? len : 16;
-        increment_v(ctx->drbg_v);
-        zv_crypt_kuz_encrypt_plain(ctx->drbg_round_keys, ctx->drbg_v, block);
-        memcpy(out, block, take);
-        out += take;
-        len -= take;
-    }
-    zv_crypt_wipe(block, 16);
-    zv_crypt_drbg_update(ctx, NULL);
+    /* Whole blocks by fours straight into the output; the whole blocks left,
+     * a final part and the closing update's three blocks are consecutive
+     * counter blocks too, so they run together through a buffer. */
+    const size_t direct = len / 16 / 4 * 4, left = len - 16 * direct;
+    counter_blocks(ctx, out, direct);
+    uint8_t tail[7 * 16];
+    const size_t left_blocks = (left + 15) / 16;
+    counter_blocks(ctx, tail, left_blocks + 3);
+    if (left != 0)
+        memcpy(out + 16 * direct, tail, left);
+    update_from(ctx, tail + 16 * left_blocks, NULL);
+    zv_crypt_wipe(tail, sizeof tail);
     ctx->drbg_reseed_counter++;
 
     if (pthread_mutex_unlock(&ctx->drbg_mutex) != 0)

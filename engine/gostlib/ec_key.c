@@ -79,7 +79,7 @@ static zv_crypt_status check_key(const zv_crypt_curve *c, const uint64_t *d, con
 
     uint64_t x[ZV_BN_MAX_WORDS], y[ZV_BN_MAX_WORDS];
     zv_crypt_status st = ZV_CRYPT_OK;
-    if (!zv_crypt_point_mul(x, y, d, c->gx, c->gy, c))
+    if (!zv_crypt_point_mul_base(x, y, d, c))
         st = ZV_CRYPT_E_FATAL;
     else if (zv_crypt_bn_cmp(x, qx, c->words) != 0 || zv_crypt_bn_cmp(y, qy, c->words) != 0)
         st = ZV_CRYPT_E_INVALID_KEY;
@@ -148,7 +148,7 @@ zv_crypt_status zv_crypt_ec_ensure_public(zv_crypt_ec_key *k)
     if (!(__atomic_load_n(&k->flags, __ATOMIC_ACQUIRE) & ZV_EC_FLAG_PUBLIC)) {
         const zv_crypt_curve *c = k->curve;
         uint64_t x[ZV_BN_MAX_WORDS] = {0}, y[ZV_BN_MAX_WORDS] = {0};
-        if (zv_crypt_point_mul(x, y, k->d, c->gx, c->gy, c) && zv_crypt_point_on_curve(x, y, c)) {
+        if (zv_crypt_point_mul_base(x, y, k->d, c) && zv_crypt_point_on_curve(x, y, c)) {
             memcpy(k->qx, x, sizeof(x));
             memcpy(k->qy, y, sizeof(y));
             __atomic_or_fetch(&k->flags, ZV_EC_FLAG_PUBLIC, __ATOMIC_RELEASE);
@@ -205,15 +205,21 @@ zv_crypt_status zv_crypt_ec_random_scalar(int (*rng)(uint8_t *out, size_t len),
     /* The 8 extra bytes make the bias of the reduction negligible. */
     uint8_t buf[8 * ZV_BN_MAX_WORDS + 8];
     uint64_t wide[ZV_BN_MAX_WORDS + 1];
-    const size_t draw = c->bytes + 8;
+    const size_t n = c->words, draw = c->bytes + 8;
+    zv_crypt_mont mq;
     zv_crypt_status st = ZV_CRYPT_E_RNG;
 
+    zv_crypt_mont_init(&mq, c->q, n);
     for (int i = 0; i < MAX_SCALAR_DRAWS; i++) {
         if (rng(buf, draw) != 0)
             break;
-        zv_crypt_bn_from_bytes(wide, c->words + 1, buf, draw);
-        zv_crypt_bn_mod(out, wide, c->words + 1, c->q, c->words);
-        if (zv_crypt_bn_bits(out, c->words) > 1) {
+        zv_crypt_bn_from_bytes(wide, n + 1, buf, draw);
+        zv_crypt_mont_reduce(out, wide, n + 1, &mq);
+        /* Rejected when 0 or 1: the words above bit 0 all zero. */
+        uint64_t high = out[0] >> 1;
+        for (size_t w = 1; w < n; w++)
+            high |= out[w];
+        if (zv_crypt_ct_nonzero_mask(high) != 0) {
             st = ZV_CRYPT_OK;
             break;
         }
@@ -226,10 +232,11 @@ zv_crypt_status zv_crypt_ec_random_scalar(int (*rng)(uint8_t *out, size_t len),
 void zv_crypt_ec_digest_scalar(uint64_t *e, const uint8_t *digest, const zv_crypt_curve *c)
 {
     uint64_t t[ZV_BN_MAX_WORDS];
+    zv_crypt_mont mq;
+    zv_crypt_mont_init(&mq, c->q, c->words);
     zv_crypt_bn_from_bytes(t, c->words, digest, c->bytes);
-    zv_crypt_bn_mod(e, t, c->words, c->q, c->words);
-    if (zv_crypt_bn_is_zero(e, c->words))
-        e[0] = 1;
+    zv_crypt_mont_reduce(e, t, c->words, &mq);
+    e[0] |= zv_crypt_bn_zero_mask(e, c->words) & 1u;
 }
 
 zv_crypt_status zv_crypt_ec_generate(zv_crypt_ec_key *k)

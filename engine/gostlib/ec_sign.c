@@ -35,8 +35,14 @@ zv_crypt_status zv_crypt_ec_sign(zv_crypt_ec_key *k, const uint8_t *digest, size
     uint64_t e[ZV_BN_MAX_WORDS] = {0}, nonce[ZV_BN_MAX_WORDS] = {0};
     uint64_t x[ZV_BN_MAX_WORDS], y[ZV_BN_MAX_WORDS];
     uint64_t r[ZV_BN_MAX_WORDS] = {0}, s[ZV_BN_MAX_WORDS] = {0}, t[ZV_BN_MAX_WORDS];
+    zv_crypt_mont mq;
     zv_crypt_status st = ZV_CRYPT_E_FATAL;
 
+    /* Everything below runs the same steps whatever the nonce and the key:
+     * the multiple of G through the table under masks, the scalars by
+     * Montgomery products. Only the rejections (probability about 2^-250)
+     * branch. */
+    zv_crypt_mont_init(&mq, c->q, n);
     zv_crypt_ec_digest_scalar(e, digest, c);
     for (int attempt = 0; attempt < MAX_SIGN_ATTEMPTS; attempt++) {
         zv_crypt_status draw = zv_crypt_ec_random_scalar(k->ctx->rng, c, nonce);
@@ -44,14 +50,14 @@ zv_crypt_status zv_crypt_ec_sign(zv_crypt_ec_key *k, const uint8_t *digest, size
             st = draw;
             break;
         }
-        if (!zv_crypt_point_mul(x, y, nonce, c->gx, c->gy, c))
+        if (!zv_crypt_point_mul_base(x, y, nonce, c))
             continue;
-        zv_crypt_bn_mod(r, x, n, c->q, n);
+        zv_crypt_mont_reduce(r, x, n, &mq);
         if (zv_crypt_bn_is_zero(r, n))
             continue;
         /* s = r d + k e mod q */
-        zv_crypt_bn_mod_mul(s, r, k->d, c->q, n);
-        zv_crypt_bn_mod_mul(t, nonce, e, c->q, n);
+        zv_crypt_mont_mod_mul(s, r, k->d, &mq);
+        zv_crypt_mont_mod_mul(t, nonce, e, &mq);
         zv_crypt_bn_mod_add(s, s, t, c->q, n);
         if (zv_crypt_bn_is_zero(s, n))
             continue;
@@ -67,6 +73,7 @@ zv_crypt_status zv_crypt_ec_sign(zv_crypt_ec_key *k, const uint8_t *digest, size
     zv_crypt_wipe(y, sizeof(y));
     zv_crypt_wipe(t, sizeof(t));
     zv_crypt_wipe(s, sizeof(s));
+    zv_crypt_wipe(r, sizeof(r));
     return st;
 }
 
@@ -95,18 +102,20 @@ zv_crypt_status zv_crypt_ec_verify(zv_crypt_ec_key *k, const uint8_t *digest, si
 
     uint64_t e[ZV_BN_MAX_WORDS] = {0}, v[ZV_BN_MAX_WORDS] = {0};
     uint64_t z1[ZV_BN_MAX_WORDS] = {0}, z2[ZV_BN_MAX_WORDS] = {0};
-    uint64_t x[ZV_BN_MAX_WORDS], y[ZV_BN_MAX_WORDS], big_r[ZV_BN_MAX_WORDS] = {0};
+    zv_crypt_mont mq;
 
+    zv_crypt_mont_init(&mq, c->q, n);
     zv_crypt_ec_digest_scalar(e, digest, c);
     if (!zv_crypt_bn_mod_inv(v, e, c->q, n))
         return ZV_CRYPT_E_FATAL;
-    zv_crypt_bn_mod_mul(z1, s, v, c->q, n);
-    zv_crypt_bn_mod_mul(z2, r, v, c->q, n);
+    zv_crypt_mont_mod_mul(z1, s, v, &mq);
+    zv_crypt_mont_mod_mul(z2, r, v, &mq);
     if (!zv_crypt_bn_is_zero(z2, n))
         zv_crypt_bn_sub(z2, c->q, z2, n);
 
-    if (!zv_crypt_point_mul2(x, y, z1, z2, k->qx, k->qy, c))
+    /* P = z1 G + z2 Q; R = x_P mod q must be r. */
+    int match = zv_crypt_point_mul2_x_is(r, z1, z2, k->qx, k->qy, c);
+    if (match < 0)
         return ZV_CRYPT_E_FATAL;
-    zv_crypt_bn_mod(big_r, x, n, c->q, n);
-    return zv_crypt_bn_cmp(big_r, r, n) == 0 ? ZV_CRYPT_OK : ZV_CRYPT_E_INVALID_SIGNATURE;
+    return match ? ZV_CRYPT_OK : ZV_CRYPT_E_INVALID_SIGNATURE;
 }

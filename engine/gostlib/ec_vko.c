@@ -50,15 +50,18 @@ zv_crypt_status zv_crypt_ec_vko(uint32_t hash_kind, zv_crypt_ec_key *k, const ui
     if (!zv_crypt_point_valid(px, py, c))
         return ZV_CRYPT_E_INVALID_KEY;
 
-    /* t = cofactor (UKM d mod q) mod q */
-    uint64_t t[ZV_BN_MAX_WORDS] = {0}, cof[ZV_BN_MAX_WORDS] = {0};
+    /* t = cofactor (UKM d mod q) mod q, by constant-time Montgomery products */
+    uint64_t t[ZV_BN_MAX_WORDS] = {0}, cof[ZV_BN_MAX_WORDS] = {0}, u[ZV_BN_MAX_WORDS] = {0};
     uint64_t kx[ZV_BN_MAX_WORDS] = {0}, ky[ZV_BN_MAX_WORDS] = {0};
     uint8_t point[2 * 8 * ZV_BN_MAX_WORDS];
+    zv_crypt_mont mq;
     zv_crypt_status st = ZV_CRYPT_OK;
 
-    zv_crypt_bn_mod_mul(t, m, k->d, c->q, n);
+    zv_crypt_mont_init(&mq, c->q, n);
+    zv_crypt_mont_reduce(u, m, n, &mq);
+    zv_crypt_mont_mod_mul(t, u, k->d, &mq);
     cof[0] = c->cofactor;
-    zv_crypt_bn_mod_mul(t, t, cof, c->q, n);
+    zv_crypt_mont_mod_mul(t, t, cof, &mq);
     if (!zv_crypt_point_mul(kx, ky, t, px, py, c) || !zv_crypt_point_on_curve(kx, ky, c)) {
         st = ZV_CRYPT_E_FATAL;
     } else {
@@ -68,6 +71,7 @@ zv_crypt_status zv_crypt_ec_vko(uint32_t hash_kind, zv_crypt_ec_key *k, const ui
     }
     zv_crypt_wipe(m, sizeof(m));
     zv_crypt_wipe(t, sizeof(t));
+    zv_crypt_wipe(u, sizeof(u));
     zv_crypt_wipe(kx, sizeof(kx));
     zv_crypt_wipe(ky, sizeof(ky));
     zv_crypt_wipe(point, sizeof(point));

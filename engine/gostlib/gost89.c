@@ -1,6 +1,8 @@
 /* GOST 28147-89 (five S-box parameter sets) and Magma (GOST R 34.12-2015,
  * 64-bit block, the S-boxes of parameter set Z). Both share the masked key
- * schedule and the round tables; they differ only in byte order. */
+ * schedule and the round tables; they differ only in byte order. Several
+ * independent blocks (the counter modes' keystream) run side by side. */
+#include <pthread.h>
 #include <string.h>
 
 #include "engine/gostlib/cipher_internal.h"
@@ -61,10 +63,34 @@ static const uint8_t kSboxD[8][16] = {
     {0x1, 0xA, 0x6, 0x8, 0xF, 0xB, 0x0, 0x4, 0xC, 0x3, 0x5, 0x9, 0x7, 0xD, 0x2, 0xE},
 };
 
+/* The round tables of each parameter set (Z, A, B, C, D), made once per
+ * process and shared by every context. */
+static uint32_t set_tables[5][4][256];
+static pthread_once_t set_tables_once = PTHREAD_ONCE_INIT;
+
+void zv_crypt_gost89_expand(uint32_t tables[4][256], const uint8_t sbox[8][16])
+{
+    for (int j = 0; j < 4; j++) {
+        for (int x = 0; x < 256; x++) {
+            uint32_t v = (uint32_t)(sbox[2 * j + 1][x >> 4] << 4 | sbox[2 * j][x & 15]) << (8 * j);
+            tables[j][x] = v << 11 | v >> 21;
+        }
+    }
+}
+
+static void build_set_tables(void)
+{
+    zv_crypt_gost89_expand(set_tables[0], kSboxZ);
+    zv_crypt_gost89_expand(set_tables[1], kSboxA);
+    zv_crypt_gost89_expand(set_tables[2], kSboxB);
+    zv_crypt_gost89_expand(set_tables[3], kSboxC);
+    zv_crypt_gost89_expand(set_tables[4], kSboxD);
+}
+
 /* Masked schedule: a[i] = ~k_i - m1[i], b[i] = k_i - m2[i]; each round picks
  * one of the two forms by its selector (all ones: the a form). */
 typedef struct gost89_schedule {
-    uint32_t t[4][256]; /* t[j]: byte j of the round input, S-boxes and rotation folded in */
+    const uint32_t (*t)[256]; /* the parameter set's shared tables */
     uint32_t a[8];
     uint32_t b[8];
     uint32_t m1[8];
@@ -108,78 +134,176 @@ static void store_be(uint8_t *p, uint32_t v)
     p[0] = (uint8_t)(v >> 24);
 }
 
-/* N + k_i computed in the form picked by the round's selector:
- * zero: N + (b + m2); all ones: NOT((NOT N) + 1 + a + m1). */
-static inline uint32_t keyed_sum(const gost89_schedule *s, int round, int i, uint32_t n)
-{
-    uint32_t sel = s->sel[round];
-    uint32_t key_term = (sel & (s->a[i] + s->m1[i])) | (~sel & (s->b[i] + s->m2[i]));
-    return sel ^ ((sel ^ n) + (sel & 1u) + key_term);
-}
+/* Per round, the selector and the key term in the form it picks:
+ * zero: N + (b + m2); all ones: NOT((NOT N) + 1 + a + m1). Both give N + k_i;
+ * the round computes sel ^ ((sel ^ N) + add). Made on the stack for the
+ * blocks of one call and wiped after them; the schedule stays masked. */
+typedef struct round_keys {
+    uint32_t sel[32];
+    uint32_t add[32];
+} round_keys;
 
-static inline uint32_t round_f(const gost89_schedule *s, uint32_t x)
+static void prepare_rounds(const gost89_schedule *s, const uint8_t *order, int count, round_keys *rk)
 {
-    return s->t[3][x >> 24] | s->t[2][(x >> 16) & 0xff] | s->t[1][(x >> 8) & 0xff] | s->t[0][x & 0xff];
-}
-
-/* Rounds with a swap after each; (n1, n2) in, the swapped pair out. */
-static void run_rounds(const gost89_schedule *s, const uint8_t *order, int count, uint32_t *n1, uint32_t *n2)
-{
-    uint32_t a = *n1, b = *n2;
     for (int r = 0; r < count; r++) {
-        uint32_t t = round_f(s, keyed_sum(s, r, order[r], a)) ^ b;
-        b = a;
-        a = t;
+        const uint32_t sel = s->sel[r], i = order[r];
+        rk->sel[r] = sel;
+        rk->add[r] = (sel & 1u) + ((sel & (s->a[i] + s->m1[i])) | (~sel & (s->b[i] + s->m2[i])));
     }
-    *n1 = a;
-    *n2 = b;
 }
 
-/* GOST 28147-89: N1 = bytes 0..3, N2 = bytes 4..7, little-endian. */
-static void g89_crypt(const zv_crypt_cipher *c, const uint8_t *order, const uint8_t *in, uint8_t *out)
+static inline uint32_t round_f(const uint32_t (*t)[256], uint32_t x)
 {
-    uint32_t n1 = load_le(in), n2 = load_le(in + 4);
-    run_rounds(c->schedule, order, 32, &n1, &n2);
-    store_le(out, n2);
-    store_le(out + 4, n1);
+    return t[3][x >> 24] | t[2][(x >> 16) & 0xff] | t[1][(x >> 8) & 0xff] | t[0][x & 0xff];
+}
+
+static inline uint32_t keyed(const round_keys *rk, int r, uint32_t n)
+{
+    return rk->sel[r] ^ ((rk->sel[r] ^ n) + rk->add[r]);
+}
+
+/* Rounds with a swap after each on count independent blocks side by side
+ * (count at most 4); (n1, n2) in, the swapped pairs out. */
+#define MAX_LANES 4
+static inline void run_lanes(const uint32_t (*t)[256], const round_keys *rk, int rounds, uint32_t *n1, uint32_t *n2,
+                             const int lanes)
+{
+    uint32_t a[MAX_LANES], b[MAX_LANES];
+    for (int j = 0; j < lanes; j++) {
+        a[j] = n1[j];
+        b[j] = n2[j];
+    }
+    for (int r = 0; r < rounds; r++) {
+#pragma GCC unroll 4
+        for (int j = 0; j < lanes; j++) {
+            uint32_t v = round_f(t, keyed(rk, r, a[j])) ^ b[j];
+            b[j] = a[j];
+            a[j] = v;
+        }
+    }
+    for (int j = 0; j < lanes; j++) {
+        n1[j] = a[j];
+        n2[j] = b[j];
+    }
+}
+
+typedef enum { ORDER_GOST89, ORDER_MAGMA } byte_order;
+
+/* GOST 28147-89: N1 = bytes 0..3, N2 = bytes 4..7, little-endian; out is
+ * N2 || N1. Magma: the block is a big-endian number whose low half enters
+ * the first round. */
+static void crypt_blocks(const zv_crypt_cipher *c, const uint8_t *order, const uint8_t *in, uint8_t *out,
+                         size_t blocks, byte_order bo)
+{
+    const gost89_schedule *s = c->schedule;
+    round_keys rk;
+    uint32_t n1[MAX_LANES], n2[MAX_LANES];
+
+    prepare_rounds(s, order, 32, &rk);
+    while (blocks > 0) {
+        const size_t lanes = blocks < MAX_LANES ? blocks : MAX_LANES;
+        for (size_t j = 0; j < lanes; j++) {
+            const uint8_t *p = in + 8 * j;
+            n1[j] = bo == ORDER_GOST89 ? load_le(p) : load_be(p + 4);
+            n2[j] = bo == ORDER_GOST89 ? load_le(p + 4) : load_be(p);
+        }
+        if (lanes == MAX_LANES)
+            run_lanes(s->t, &rk, 32, n1, n2, MAX_LANES);
+        else
+            for (size_t j = 0; j < lanes; j++)
+                run_lanes(s->t, &rk, 32, n1 + j, n2 + j, 1);
+        for (size_t j = 0; j < lanes; j++) {
+            uint8_t *p = out + 8 * j;
+            if (bo == ORDER_GOST89) {
+                store_le(p, n2[j]);
+                store_le(p + 4, n1[j]);
+            } else {
+                store_be(p, n1[j]);
+                store_be(p + 4, n2[j]);
+            }
+        }
+        in += 8 * lanes;
+        out += 8 * lanes;
+        blocks -= lanes;
+    }
+    zv_crypt_wipe(&rk, sizeof(rk));
+    zv_crypt_wipe(n1, sizeof(n1));
+    zv_crypt_wipe(n2, sizeof(n2));
 }
 
 static void g89_encrypt(const zv_crypt_cipher *c, const uint8_t *in, uint8_t *out)
 {
-    g89_crypt(c, kEncryptOrder, in, out);
+    crypt_blocks(c, kEncryptOrder, in, out, 1, ORDER_GOST89);
 }
 
 static void g89_decrypt(const zv_crypt_cipher *c, const uint8_t *in, uint8_t *out)
 {
-    g89_crypt(c, kDecryptOrder, in, out);
+    crypt_blocks(c, kDecryptOrder, in, out, 1, ORDER_GOST89);
 }
 
-/* Magma: the block is a big-endian 64-bit number whose low half enters the
- * first round. */
-static void magma_crypt(const zv_crypt_cipher *c, const uint8_t *order, const uint8_t *in, uint8_t *out)
+static void g89_encrypt_blocks(const zv_crypt_cipher *c, const uint8_t *in, uint8_t *out, size_t blocks)
 {
-    uint32_t n1 = load_be(in + 4), n2 = load_be(in);
-    run_rounds(c->schedule, order, 32, &n1, &n2);
-    store_be(out, n1);
-    store_be(out + 4, n2);
+    crypt_blocks(c, kEncryptOrder, in, out, blocks, ORDER_GOST89);
 }
 
 static void magma_encrypt(const zv_crypt_cipher *c, const uint8_t *in, uint8_t *out)
 {
-    magma_crypt(c, kEncryptOrder, in, out);
+    crypt_blocks(c, kEncryptOrder, in, out, 1, ORDER_MAGMA);
 }
 
 static void magma_decrypt(const zv_crypt_cipher *c, const uint8_t *in, uint8_t *out)
 {
-    magma_crypt(c, kDecryptOrder, in, out);
+    crypt_blocks(c, kDecryptOrder, in, out, 1, ORDER_MAGMA);
+}
+
+static void magma_encrypt_blocks(const zv_crypt_cipher *c, const uint8_t *in, uint8_t *out, size_t blocks)
+{
+    crypt_blocks(c, kEncryptOrder, in, out, blocks, ORDER_MAGMA);
 }
 
 void zv_crypt_gost89_mac_rounds(const zv_crypt_cipher *c, const uint8_t *in, uint8_t *out)
 {
+    const gost89_schedule *s = c->schedule;
+    round_keys rk;
     uint32_t n1 = load_le(in), n2 = load_le(in + 4);
-    run_rounds(c->schedule, kEncryptOrder, 16, &n1, &n2);
+    prepare_rounds(s, kEncryptOrder, 16, &rk);
+    run_lanes(s->t, &rk, 16, &n1, &n2, 1);
     store_le(out, n1);
     store_le(out + 4, n2);
+    zv_crypt_wipe(&rk, sizeof(rk));
+}
+
+void zv_crypt_gost89_mac_blocks(zv_crypt_cipher *c, const uint8_t *data, size_t blocks)
+{
+    const gost89_schedule *s = c->schedule;
+    round_keys rk;
+    if (c->alg == ZV_CRYPT_ALG_MAGMA) {
+        /* OMAC chaining: register = E(register ^ block), big-endian halves. */
+        uint32_t n1 = load_be(c->reg + 4), n2 = load_be(c->reg);
+        prepare_rounds(s, kEncryptOrder, 32, &rk);
+        for (size_t b = 0; b < blocks; b++, data += 8) {
+            /* The output pair comes back as (low, high) = (n1, n2) swapped. */
+            n1 ^= load_be(data + 4);
+            n2 ^= load_be(data);
+            run_lanes(s->t, &rk, 32, &n1, &n2, 1);
+            const uint32_t low = n2;
+            n2 = n1;
+            n1 = low;
+        }
+        store_be(c->reg, n2);
+        store_be(c->reg + 4, n1);
+    } else {
+        uint32_t n1 = load_le(c->reg), n2 = load_le(c->reg + 4);
+        prepare_rounds(s, kEncryptOrder, 16, &rk);
+        for (size_t b = 0; b < blocks; b++, data += 8) {
+            n1 ^= load_le(data);
+            n2 ^= load_le(data + 4);
+            run_lanes(s->t, &rk, 16, &n1, &n2, 1);
+        }
+        store_le(c->reg, n1);
+        store_le(c->reg + 4, n2);
+    }
+    zv_crypt_wipe(&rk, sizeof(rk));
 }
 
 static zv_crypt_status set_key(zv_crypt_cipher *c, const uint8_t *key, uint32_t (*load)(const uint8_t *))
@@ -230,24 +354,15 @@ static void wipe_key(zv_crypt_cipher *c)
     zv_crypt_wipe(s->sel, sizeof s->sel);
 }
 
-static const uint8_t (*sbox_for(uint32_t alg))[16]
+static const uint32_t (*tables_for(uint32_t alg))[256]
 {
+    pthread_once(&set_tables_once, build_set_tables);
     switch (alg) {
-    case ZV_CRYPT_ALG_GOST89_A: return kSboxA;
-    case ZV_CRYPT_ALG_GOST89_B: return kSboxB;
-    case ZV_CRYPT_ALG_GOST89_C: return kSboxC;
-    case ZV_CRYPT_ALG_GOST89_D: return kSboxD;
-    default: return kSboxZ;
-    }
-}
-
-static void expand_tables(gost89_schedule *s, const uint8_t sbox[8][16])
-{
-    for (int j = 0; j < 4; j++) {
-        for (int x = 0; x < 256; x++) {
-            uint32_t v = (uint32_t)(sbox[2 * j + 1][x >> 4] << 4 | sbox[2 * j][x & 15]) << (8 * j);
-            s->t[j][x] = v << 11 | v >> 21;
-        }
+    case ZV_CRYPT_ALG_GOST89_A: return set_tables[1];
+    case ZV_CRYPT_ALG_GOST89_B: return set_tables[2];
+    case ZV_CRYPT_ALG_GOST89_C: return set_tables[3];
+    case ZV_CRYPT_ALG_GOST89_D: return set_tables[4];
+    default: return set_tables[0]; /* Z, also Magma's */
     }
 }
 
@@ -257,12 +372,14 @@ zv_crypt_status zv_crypt_gost89_bind(zv_crypt_cipher *c)
     if (s == NULL)
         return ZV_CRYPT_E_NO_MEMORY;
     memset(s, 0, sizeof *s);
-    expand_tables(s, sbox_for(c->alg));
+    s->t = tables_for(c->alg);
+    const bool magma = c->alg == ZV_CRYPT_ALG_MAGMA;
     c->schedule = s;
     c->schedule_size = sizeof *s;
-    c->set_key = c->alg == ZV_CRYPT_ALG_MAGMA ? magma_set_key : g89_set_key;
-    c->encrypt_block = c->alg == ZV_CRYPT_ALG_MAGMA ? magma_encrypt : g89_encrypt;
-    c->decrypt_block = c->alg == ZV_CRYPT_ALG_MAGMA ? magma_decrypt : g89_decrypt;
+    c->set_key = magma ? magma_set_key : g89_set_key;
+    c->encrypt_block = magma ? magma_encrypt : g89_encrypt;
+    c->decrypt_block = magma ? magma_decrypt : g89_decrypt;
+    c->encrypt_blocks = magma ? magma_encrypt_blocks : g89_encrypt_blocks;
     c->wipe_key = wipe_key;
     c->n = 8;
     return ZV_CRYPT_OK;

@@ -1,9 +1,11 @@
 /* GOST R 34.11-94. Blocks, H, Sigma and the length are 256-bit numbers with
  * input byte 0 least significant; the step function encrypts with GOST
- * 28147-89 under the parameter set's S-boxes. */
+ * 28147-89 under the parameter set's S-boxes (four independent encryptions
+ * side by side) and mixes with psi^12, psi and psi^61 in closed form. */
+#include <pthread.h>
 #include <string.h>
 
-#include "engine/gostlib/ctx_internal.h"
+#include "engine/gostlib/cipher_internal.h"
 #include "engine/gostlib/hash_internal.h"
 
 /* Eight 4-bit S-boxes; row 0 substitutes the least significant nibble. */
@@ -31,11 +33,49 @@ static const sbox_set test_sboxes = {
     {1, 15, 13, 0, 5, 7, 10, 4, 9, 2, 3, 14, 6, 11, 8, 12},
 };
 
-/* Key generation constant C_3, least significant byte first (C_2 = C_4 = 0). */
-static const uint8_t c3[32] = {
-    0x00, 0xff, 0x00, 0xff, 0x00, 0xff, 0x00, 0xff, 0xff, 0x00, 0xff, 0x00, 0xff, 0x00, 0xff, 0x00,
-    0x00, 0xff, 0xff, 0x00, 0xff, 0x00, 0x00, 0xff, 0xff, 0x00, 0x00, 0x00, 0xff, 0xff, 0x00, 0xff,
+/* Key generation constant C_3 as four little-endian 64-bit words (C_2 = C_4 = 0). */
+static const uint64_t c3[4] = {
+    0xff00ff00ff00ff00ull, 0x00ff00ff00ff00ffull, 0xff0000ff00ffff00ull, 0xff00ffff000000ffull,
 };
+
+/* psi^12 and psi^61 as 16 x 16 matrices over 16-bit words: bit j of row i
+ * says whether input word j enters output word i (word 0 lowest). psi moves
+ * every word down one place and puts y1 ^ y2 ^ y3 ^ y4 ^ y13 ^ y16 on top. */
+static const uint16_t psi12[16] = {0x1000, 0x2000, 0x4000, 0x8000, 0x900f, 0xb011, 0xf02d, 0x7055,
+                                   0xe0aa, 0x515b, 0xa2b6, 0xd563, 0x3ac9, 0x7592, 0xeb24, 0x4647};
+static const uint16_t psi61[16] = {0xec8a, 0x491b, 0x9236, 0xb463, 0xf8c9, 0x619d, 0xc33a, 0x167b,
+                                   0x2cf6, 0x59ec, 0xb3d8, 0xf7bf, 0x7f71, 0xfee2, 0x6dcb, 0xdb96};
+
+/* out = matrix times y; with the matrix a constant the unrolled loops leave
+ * only the XORs of its ones. */
+static inline __attribute__((always_inline)) void psi_power(uint16_t out[16], const uint16_t y[16],
+                                                            const uint16_t matrix[16])
+{
+#pragma GCC unroll 16
+    for (int i = 0; i < 16; i++) {
+        uint16_t acc = 0;
+#pragma GCC unroll 16
+        for (int j = 0; j < 16; j++)
+            if ((matrix[i] >> j) & 1)
+                acc ^= y[j];
+        out[i] = acc;
+    }
+}
+
+/* Little-endian words of n bytes. */
+static void load_words(uint64_t *out, const uint8_t *p, size_t words)
+{
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    memcpy(out, p, 8 * words);
+#else
+    for (size_t w = 0; w < words; w++) {
+        uint64_t v = 0;
+        for (int i = 7; i >= 0; i--)
+            v = (v << 8) | p[8 * w + i];
+        out[w] = v;
+    }
+#endif
+}
 
 static uint32_t load32(const uint8_t *p)
 {
@@ -50,109 +90,113 @@ static void store32(uint8_t *p, uint32_t v)
     p[3] = (uint8_t)(v >> 24);
 }
 
-/* Table j substitutes byte j of the round input, rotation by 11 folded in. */
-static void expand_sboxes(uint32_t tables[4][256], const sbox_set sboxes)
+/* Key K = P(W): key byte i + 4k is byte k of word i, so key word m takes
+ * byte m of each of the four words. */
+static void transform_p(uint32_t key[8], const uint64_t w[4])
 {
-    for (unsigned j = 0; j < 4; j++) {
-        for (unsigned x = 0; x < 256; x++) {
-            uint32_t v = (uint32_t)(sboxes[2 * j + 1][x >> 4] << 4 | sboxes[2 * j][x & 15]) << (8 * j);
-            tables[j][x] = v << 11 | v >> 21;
-        }
-    }
-}
-
-static uint32_t round_f(const uint32_t tables[4][256], uint32_t a)
-{
-    return tables[0][a & 0xff] | tables[1][(a >> 8) & 0xff] | tables[2][(a >> 16) & 0xff] |
-           tables[3][a >> 24];
-}
-
-/* GOST 28147-89 encryption of one 8-byte block under s->key. */
-static void encrypt_block(const zv_crypt_gosthash94_state *s, const uint8_t in[8], uint8_t out[8])
-{
-    uint32_t n1 = load32(in), n2 = load32(in + 4);
-
-    for (int i = 0; i < 32; i += 2) {
-        int k0 = i < 24 ? i % 8 : 7 - i % 8;
-        int k1 = i < 24 ? (i + 1) % 8 : 7 - (i + 1) % 8;
-        n2 ^= round_f(s->sbox, n1 + s->key[k0]);
-        n1 ^= round_f(s->sbox, n2 + s->key[k1]);
-    }
-    store32(out, n2);
-    store32(out + 4, n1);
+    uint8_t bytes[32];
+    for (int i = 0; i < 4; i++)
+        for (int k = 0; k < 8; k++)
+            bytes[i + 4 * k] = (uint8_t)(w[i] >> (8 * k));
+    for (int m = 0; m < 8; m++)
+        key[m] = load32(bytes + 4 * m);
 }
 
 /* A(Y): the 64-bit parts y1..y4 become y2, y3, y4, y1 ^ y2. */
-static void transform_a(uint8_t y[32])
+static void transform_a(uint64_t y[4])
 {
-    uint8_t low[8];
-    for (int i = 0; i < 8; i++)
-        low[i] = y[i] ^ y[8 + i];
-    memmove(y, y + 8, 24);
-    memcpy(y + 24, low, 8);
+    uint64_t low = y[0] ^ y[1];
+    y[0] = y[1];
+    y[1] = y[2];
+    y[2] = y[3];
+    y[3] = low;
 }
 
-/* P(Y): byte 8i + k goes to position i + 4k. */
-static void transform_p(uint8_t out[32], const uint8_t in[32])
+static inline uint32_t round_f(const uint32_t (*t)[256], uint32_t a)
 {
-    for (int i = 0; i < 4; i++) {
-        for (int k = 0; k < 8; k++)
-            out[i + 4 * k] = in[8 * i + k];
+    return t[0][a & 0xff] | t[1][(a >> 8) & 0xff] | t[2][(a >> 16) & 0xff] | t[3][a >> 24];
+}
+
+/* The four GOST 28147-89 encryptions of a step, H's four parts under their
+ * own keys, side by side: s[j] = E(key[j], h[j]). */
+static void encrypt4(const uint32_t (*t)[256], const uint32_t key[4][8], const uint64_t h[4], uint64_t s[4])
+{
+    uint32_t n1[4], n2[4];
+    for (int j = 0; j < 4; j++) {
+        n1[j] = (uint32_t)h[j];
+        n2[j] = (uint32_t)(h[j] >> 32);
     }
+    for (int i = 0; i < 32; i += 2) {
+        const int k0 = i < 24 ? i % 8 : 7 - i % 8;
+        const int k1 = i < 24 ? (i + 1) % 8 : 7 - (i + 1) % 8;
+#pragma GCC unroll 4
+        for (int j = 0; j < 4; j++)
+            n2[j] ^= round_f(t, n1[j] + key[j][k0]);
+#pragma GCC unroll 4
+        for (int j = 0; j < 4; j++)
+            n1[j] ^= round_f(t, n2[j] + key[j][k1]);
+    }
+    for (int j = 0; j < 4; j++)
+        s[j] = (uint64_t)n1[j] << 32 | n2[j];
 }
 
-/* psi(Y): shifts out the lowest 16-bit word and puts y1^y2^y3^y4^y13^y16 on top. */
-static void transform_psi(uint8_t y[32])
+static void to_words16(uint16_t out[16], const uint64_t in[4])
 {
-    uint8_t lo = y[0] ^ y[2] ^ y[4] ^ y[6] ^ y[24] ^ y[30];
-    uint8_t hi = y[1] ^ y[3] ^ y[5] ^ y[7] ^ y[25] ^ y[31];
-    memmove(y, y + 2, 30);
-    y[30] = lo;
-    y[31] = hi;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    memcpy(out, in, 32);
+#else
+    for (int i = 0; i < 16; i++)
+        out[i] = (uint16_t)(in[i / 4] >> (16 * (i % 4)));
+#endif
 }
+
+/* All-zero tables: what a state zeroed by final computes with until reset. */
+static const uint32_t zero_tables[4][256];
+
+/* Temporaries of the step, kept by the caller and wiped once per call. */
+typedef struct step_scratch {
+    uint64_t u[4], v[4], w[4], h[4], enc[4];
+    uint32_t key[4][8];
+    uint16_t sw[16], mw[16], hw[16], x[16], y[16];
+} step_scratch;
 
 /* H = f(H, M) */
-static void step(zv_crypt_gosthash94_state *s, const uint8_t m[32])
+static void step(zv_crypt_gosthash94_state *s, const uint8_t m[32], step_scratch *z)
 {
-    uint8_t u[32], v[32], w[32], key[32], out[32];
+    const uint32_t (*t)[256] = s->sbox != NULL ? s->sbox : zero_tables;
 
-    memcpy(u, s->h, 32);
-    memcpy(v, m, 32);
+    load_words(z->h, s->h, 4);
+    load_words(z->v, m, 4);
+    memcpy(z->u, z->h, sizeof(z->u));
+    to_words16(z->mw, z->v);
     for (int j = 0; j < 4; j++) {
         if (j > 0) {
-            transform_a(u);
-            if (j == 2) {
-                for (int i = 0; i < 32; i++)
-                    u[i] ^= c3[i];
-            }
-            transform_a(v);
-            transform_a(v);
+            transform_a(z->u);
+            if (j == 2)
+                for (int i = 0; i < 4; i++)
+                    z->u[i] ^= c3[i];
+            transform_a(z->v);
+            transform_a(z->v);
         }
-        for (int i = 0; i < 32; i++)
-            w[i] = u[i] ^ v[i];
-        transform_p(key, w);
-        for (int i = 0; i < 8; i++)
-            s->key[i] = load32(key + 4 * i);
-        encrypt_block(s, s->h + 8 * j, out + 8 * j);
+        for (int i = 0; i < 4; i++)
+            z->w[i] = z->u[i] ^ z->v[i];
+        transform_p(z->key[j], z->w);
     }
+    encrypt4(t, z->key, z->h, z->enc);
 
-    for (int i = 0; i < 12; i++)
-        transform_psi(out);
+    /* H = psi^61(H ^ psi(M ^ psi^12(S))) */
+    to_words16(z->sw, z->enc);
+    to_words16(z->hw, z->h);
+    psi_power(z->x, z->sw, psi12);
+    for (int i = 0; i < 16; i++)
+        z->x[i] ^= z->mw[i];
+    const uint16_t top = z->x[0] ^ z->x[1] ^ z->x[2] ^ z->x[3] ^ z->x[12] ^ z->x[15];
+    for (int i = 0; i < 15; i++)
+        z->y[i] = z->x[i + 1] ^ z->hw[i];
+    z->y[15] = top ^ z->hw[15];
+    psi_power(z->x, z->y, psi61);
     for (int i = 0; i < 32; i++)
-        out[i] ^= m[i];
-    transform_psi(out);
-    for (int i = 0; i < 32; i++)
-        out[i] ^= s->h[i];
-    for (int i = 0; i < 61; i++)
-        transform_psi(out);
-    memcpy(s->h, out, 32);
-
-    zv_crypt_wipe(u, sizeof(u));
-    zv_crypt_wipe(v, sizeof(v));
-    zv_crypt_wipe(w, sizeof(w));
-    zv_crypt_wipe(key, sizeof(key));
-    zv_crypt_wipe(out, sizeof(out));
-    zv_crypt_wipe(s->key, sizeof(s->key));
+        s->h[i] = (uint8_t)(z->x[i / 2] >> (8 * (i % 2)));
 }
 
 /* Sigma = Sigma + M modulo 2^256, as eight little-endian 32-bit words. */
@@ -166,38 +210,58 @@ static void add_to_sigma(uint8_t sigma[32], const uint8_t m[32])
     }
 }
 
-static void process_block(zv_crypt_gosthash94_state *s, const uint8_t block[32])
+static void process_block(zv_crypt_gosthash94_state *s, const uint8_t block[32], step_scratch *z)
 {
     add_to_sigma(s->sigma, block);
-    step(s, block);
+    step(s, block, z);
 }
 
-static void reset(zv_crypt_gosthash94_state *s, const sbox_set sboxes)
+/* The round tables of the two parameter sets, made once per process. */
+static uint32_t cryptopro_tables[4][256], test_tables[4][256];
+static pthread_once_t tables_once = PTHREAD_ONCE_INIT;
+
+static void build_tables(void)
+{
+    zv_crypt_gost89_expand(cryptopro_tables, cryptopro_sboxes);
+    zv_crypt_gost89_expand(test_tables, test_sboxes);
+}
+
+static void reset(zv_crypt_gosthash94_state *s, const uint32_t (*tables)[256])
 {
     memset(s, 0, sizeof(*s));
-    expand_sboxes(s->sbox, sboxes);
+    s->sbox = tables;
 }
 
 void zv_crypt_gosthash94_reset(void *state)
 {
-    reset(state, cryptopro_sboxes);
+    pthread_once(&tables_once, build_tables);
+    reset(state, cryptopro_tables);
 }
 
 void zv_crypt_gosthash94_test_reset(void *state)
 {
-    reset(state, test_sboxes);
+    pthread_once(&tables_once, build_tables);
+    reset(state, test_tables);
 }
 
-static void absorb_block(void *state, const uint8_t *block)
+/* What the block function of an update needs: the state and the scratch. */
+typedef struct absorb_target {
+    zv_crypt_gosthash94_state *s;
+    step_scratch z;
+} absorb_target;
+
+static void absorb_block(void *target, const uint8_t *block)
 {
-    process_block(state, block);
+    absorb_target *t = target;
+    process_block(t->s, block, &t->z);
 }
 
 void zv_crypt_gosthash94_update(void *state, const uint8_t *data, size_t len)
 {
-    zv_crypt_gosthash94_state *s = state;
-    s->length += len;
-    zv_crypt_hash_absorb(s, absorb_block, s->buffer, &s->buffered, 32, data, len);
+    absorb_target t = {.s = state};
+    t.s->length += len;
+    zv_crypt_hash_absorb(&t, absorb_block, t.s->buffer, &t.s->buffered, 32, data, len);
+    zv_crypt_wipe(&t.z, sizeof(t.z));
 }
 
 void zv_crypt_gosthash94_final(void *state, uint8_t *out)
@@ -206,9 +270,10 @@ void zv_crypt_gosthash94_final(void *state, uint8_t *out)
     uint8_t length_bits[32] = {0};
     uint8_t sigma[32];
 
+    step_scratch z;
     if (s->buffered > 0) {
         memset(s->buffer + s->buffered, 0, 32 - s->buffered);
-        process_block(s, s->buffer);
+        process_block(s, s->buffer, &z);
     }
     uint64_t bits_low = s->length << 3;
     uint64_t bits_high = s->length >> 61;
@@ -217,9 +282,10 @@ void zv_crypt_gosthash94_final(void *state, uint8_t *out)
         length_bits[8 + i] = (uint8_t)(bits_high >> (8 * i));
     }
     memcpy(sigma, s->sigma, 32);
-    step(s, length_bits);
-    step(s, sigma);
+    step(s, length_bits, &z);
+    step(s, sigma, &z);
     memcpy(out, s->h, 32);
     zv_crypt_wipe(sigma, sizeof(sigma));
+    zv_crypt_wipe(&z, sizeof(z));
     zv_crypt_wipe(s, sizeof(*s));
 }

@@ -46,8 +46,7 @@ typedef struct zv_crypt_gosthash94_state {
     uint8_t buffer[32];
     uint64_t length; /* bytes */
     size_t buffered;
-    uint32_t sbox[4][256]; /* expanded S-boxes, rotation folded in */
-    uint32_t key[8];       /* key of the current step's encryption */
+    const uint32_t (*sbox)[256]; /* the parameter set's expanded S-boxes, shared */
 } zv_crypt_gosthash94_state;
 
 void zv_crypt_streebog256_reset(void *state);

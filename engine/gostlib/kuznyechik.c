@@ -5,12 +5,16 @@
 #include <pthread.h>
 #include <string.h>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/gostlib/cipher_internal.h"
 #include "engine/gostlib/gost_pi.h"
 
 typedef struct kuz_block {
     uint64_t w[2];
-} kuz_block;
+} __attribute__((aligned(16))) kuz_block;
 
 /* Coefficients of the linear map l, first byte of the block first. */
 static const uint8_t kLinear[16] = {148, 32, 133, 16, 194, 192, 1, 251, 1, 192, 194, 16, 133, 32, 148, 1};
@@ -60,20 +64,29 @@ static void apply_l_inv(uint8_t a[16])
     }
 }
 
+/* L is linear over GF(2^8): L(v at byte j) = v times L(1 at byte j), so each
+ * table row is one image of L scaled bytewise. */
 static void build_tables(void)
 {
+    uint8_t col[16][16], icol[16][16];
     for (int i = 0; i < 256; i++)
         pi_inv[zv_crypt_gost_pi[i]] = (uint8_t)i;
     for (int j = 0; j < 16; j++) {
+        memset(col[j], 0, 16);
+        col[j][j] = 1;
+        memcpy(icol[j], col[j], 16);
+        apply_l(col[j]);
+        apply_l_inv(icol[j]);
+    }
+    for (int j = 0; j < 16; j++) {
         for (int b = 0; b < 256; b++) {
-            uint8_t blk[16] = {0};
-            blk[j] = zv_crypt_gost_pi[b];
-            apply_l(blk);
+            uint8_t blk[16], iblk[16];
+            for (int k = 0; k < 16; k++) {
+                blk[k] = gf_mul(zv_crypt_gost_pi[b], col[j][k]);
+                iblk[k] = gf_mul(pi_inv[b], icol[j][k]);
+            }
             memcpy(&ls_table[j][b], blk, 16);
-            memset(blk, 0, sizeof blk);
-            blk[j] = pi_inv[b];
-            apply_l_inv(blk);
-            memcpy(&ils_table[j][b], blk, 16);
+            memcpy(&ils_table[j][b], iblk, 16);
         }
     }
     for (int i = 0; i < 32; i++) {
@@ -95,72 +108,160 @@ static inline void xor_into(kuz_block *x, const kuz_block *y)
     x->w[1] ^= y->w[1];
 }
 
-static inline kuz_block table_pass(const kuz_block table[16][256], const kuz_block *x)
+/* A block in flight: an SSE register on x86-64, two words elsewhere. */
+#if defined(__x86_64__)
+typedef __m128i kuz_vec;
+
+static inline kuz_vec vload(const void *p)
+{
+    return _mm_loadu_si128((const __m128i *)p);
+}
+
+static inline void vstore(void *p, kuz_vec v)
+{
+    _mm_storeu_si128((__m128i *)p, v);
+}
+
+static inline kuz_vec vxor(kuz_vec a, kuz_vec b)
+{
+    return _mm_xor_si128(a, b);
+}
+
+#define PASS_STEP(acc, j, half)                                                                     \
+    do {                                                                                           \
+        acc = _mm_xor_si128(acc, _mm_load_si128((const __m128i *)&table[j][(uint8_t)half]));      \
+        half = zv_crypt_ror8(half);                                                                \
+    } while (0)
+
+/* The sixteen lookups of one round, each a 16-byte load folded into the sum. */
+static inline kuz_vec table_pass(const kuz_block table[16][256], kuz_vec x)
+{
+    uint64_t lo = (uint64_t)_mm_cvtsi128_si64(x), hi = (uint64_t)_mm_cvtsi128_si64(_mm_unpackhi_epi64(x, x));
+    __m128i a = _mm_load_si128((const __m128i *)&table[0][(uint8_t)lo]);
+    __m128i b = _mm_load_si128((const __m128i *)&table[8][(uint8_t)hi]);
+    lo = zv_crypt_ror8(lo);
+    hi = zv_crypt_ror8(hi);
+    PASS_STEP(a, 1, lo);
+    PASS_STEP(b, 9, hi);
+    PASS_STEP(a, 2, lo);
+    PASS_STEP(b, 10, hi);
+    PASS_STEP(a, 3, lo);
+    PASS_STEP(b, 11, hi);
+    PASS_STEP(a, 4, lo);
+    PASS_STEP(b, 12, hi);
+    PASS_STEP(a, 5, lo);
+    PASS_STEP(b, 13, hi);
+    PASS_STEP(a, 6, lo);
+    PASS_STEP(b, 14, hi);
+    a = _mm_xor_si128(a, _mm_load_si128((const __m128i *)&table[7][(uint8_t)lo]));
+    b = _mm_xor_si128(b, _mm_load_si128((const __m128i *)&table[15][(uint8_t)hi]));
+    return _mm_xor_si128(a, b);
+}
+#else
+typedef kuz_block kuz_vec;
+
+static inline kuz_vec vload(const void *p)
+{
+    kuz_vec v;
+    memcpy(&v, p, 16);
+    return v;
+}
+
+static inline void vstore(void *p, kuz_vec v)
+{
+    memcpy(p, &v, 16);
+}
+
+static inline kuz_vec vxor(kuz_vec a, kuz_vec b)
+{
+    xor_into(&a, &b);
+    return a;
+}
+
+static inline kuz_vec table_pass(const kuz_block table[16][256], kuz_vec x)
 {
     uint8_t b[16];
-    memcpy(b, x, 16);
+    memcpy(b, &x, 16);
     kuz_block r = table[0][b[0]];
     for (int j = 1; j < 16; j++)
         xor_into(&r, &table[j][b[j]]);
     return r;
 }
+#endif
 
-static inline void substitute(kuz_block *x, const uint8_t box[256])
+static inline kuz_vec substitute(kuz_vec x, const uint8_t box[256])
 {
     uint8_t b[16];
-    memcpy(b, x, 16);
+    vstore(b, x);
     for (int j = 0; j < 16; j++)
         b[j] = box[b[j]];
-    memcpy(x, b, 16);
+    return vload(b);
 }
 
 /* L^-1 through the tables: S first, then the combined L^-1 S^-1 pass. */
-static kuz_block linear_inverse(kuz_block x)
+static kuz_vec linear_inverse(kuz_vec x)
 {
-    substitute(&x, zv_crypt_gost_pi);
-    return table_pass(ils_table, &x);
+    return table_pass(ils_table, substitute(x, zv_crypt_gost_pi));
 }
 
 void zv_crypt_kuz_expand_plain(const uint8_t *key, uint8_t round_keys[10][16])
 {
     ensure_tables();
-    kuz_block a, b;
-    memcpy(&a, key, 16);
-    memcpy(&b, key + 16, 16);
-    memcpy(round_keys[0], &a, 16);
-    memcpy(round_keys[1], &b, 16);
+    kuz_vec a = vload(key), b = vload(key + 16);
+    vstore(round_keys[0], a);
+    vstore(round_keys[1], b);
     for (int pair = 0; pair < 4; pair++) {
         for (int step = 0; step < 8; step++) {
-            kuz_block t = a;
-            xor_into(&t, &round_consts[8 * pair + step]);
-            t = table_pass(ls_table, &t);
-            xor_into(&t, &b);
+            kuz_vec t = vxor(table_pass(ls_table, vxor(a, vload(&round_consts[8 * pair + step]))), b);
             b = a;
             a = t;
         }
-        memcpy(round_keys[2 + 2 * pair], &a, 16);
-        memcpy(round_keys[3 + 2 * pair], &b, 16);
+        vstore(round_keys[2 + 2 * pair], a);
+        vstore(round_keys[3 + 2 * pair], b);
     }
-    zv_crypt_wipe(&a, sizeof a);
-    zv_crypt_wipe(&b, sizeof b);
 }
 
 void zv_crypt_kuz_encrypt_plain(const uint8_t round_keys[10][16], const uint8_t *in, uint8_t *out)
 {
-    kuz_block x, k;
-    memcpy(&x, in, 16);
+    kuz_vec x = vload(in);
+    for (int i = 0; i < 9; i++)
+        x = table_pass(ls_table, vxor(x, vload(round_keys[i])));
+    vstore(out, vxor(x, vload(round_keys[9])));
+}
+
+void zv_crypt_kuz_encrypt2_plain(const uint8_t round_keys[10][16], const uint8_t *in0, const uint8_t *in1,
+                                 uint8_t *out0, uint8_t *out1)
+{
+    kuz_vec x = vload(in0), y = vload(in1);
     for (int i = 0; i < 9; i++) {
-        memcpy(&k, round_keys[i], 16);
-        xor_into(&x, &k);
-        x = table_pass(ls_table, &x);
+        const kuz_vec k = vload(round_keys[i]);
+        x = table_pass(ls_table, vxor(x, k));
+        y = table_pass(ls_table, vxor(y, k));
     }
-    memcpy(&k, round_keys[9], 16);
-    xor_into(&x, &k);
-    memcpy(out, &x, 16);
+    const kuz_vec k = vload(round_keys[9]);
+    vstore(out0, vxor(x, k));
+    vstore(out1, vxor(y, k));
+}
+
+void zv_crypt_kuz_encrypt4_plain(const uint8_t round_keys[10][16], const uint8_t *in, uint8_t *out)
+{
+    kuz_vec x[4];
+    for (int j = 0; j < 4; j++)
+        x[j] = vload(in + 16 * j);
+    for (int i = 0; i < 9; i++) {
+        const kuz_vec k = vload(round_keys[i]);
+#pragma GCC unroll 4
+        for (int j = 0; j < 4; j++)
+            x[j] = table_pass(ls_table, vxor(x[j], k));
+    }
+    const kuz_vec k = vload(round_keys[9]);
+    for (int j = 0; j < 4; j++)
+        vstore(out + 16 * j, vxor(x[j], k));
 }
 
 /* Masked schedule: k[i] = K_{i+1} ^ m[i]; d[i] = L^-1(K_{i+2}) ^ md[i]. The
- * masks m and md are adjacent so one draw refreshes them all. */
+ * masks m and md are adjacent so one draw refreshes them all. The d keys are
+ * made only for contexts that decrypt with them (ECB and CBC). */
 typedef struct kuz_schedule {
     kuz_block k[10];
     kuz_block d[8];
@@ -171,38 +272,46 @@ typedef struct kuz_schedule {
 
 #define KUZ_MASK_BYTES (sizeof(kuz_block) * 18)
 
+static inline kuz_vec encrypt_vec(const kuz_schedule *s, kuz_vec x)
+{
+    for (int i = 0; i < 9; i++)
+        x = table_pass(ls_table, vxor(vxor(x, vload(&s->k[i])), vload(&s->m[i])));
+    return vxor(vxor(x, vload(&s->k[9])), vload(&s->m[9]));
+}
+
 static void kuz_encrypt(const zv_crypt_cipher *c, const uint8_t *in, uint8_t *out)
 {
+    vstore(out, encrypt_vec(c->schedule, vload(in)));
+}
+
+static void kuz_encrypt_blocks(const zv_crypt_cipher *c, const uint8_t *in, uint8_t *out, size_t blocks)
+{
     const kuz_schedule *s = c->schedule;
-    kuz_block x;
-    memcpy(&x, in, 16);
-    for (int i = 0; i < 9; i++) {
-        xor_into(&x, &s->k[i]);
-        xor_into(&x, &s->m[i]);
-        x = table_pass(ls_table, &x);
+    size_t i = 0;
+    /* Two blocks side by side. */
+    for (; i + 2 <= blocks; i += 2) {
+        kuz_vec x = vload(in + 16 * i), y = vload(in + 16 * i + 16);
+        for (int r = 0; r < 9; r++) {
+            const kuz_vec k = vxor(vload(&s->k[r]), vload(&s->m[r]));
+            x = table_pass(ls_table, vxor(x, k));
+            y = table_pass(ls_table, vxor(y, k));
+        }
+        const kuz_vec k = vxor(vload(&s->k[9]), vload(&s->m[9]));
+        vstore(out + 16 * i, vxor(x, k));
+        vstore(out + 16 * i + 16, vxor(y, k));
     }
-    xor_into(&x, &s->k[9]);
-    xor_into(&x, &s->m[9]);
-    memcpy(out, &x, 16);
+    for (; i < blocks; i++)
+        kuz_encrypt(c, in + 16 * i, out + 16 * i);
 }
 
 static void kuz_decrypt(const zv_crypt_cipher *c, const uint8_t *in, uint8_t *out)
 {
     const kuz_schedule *s = c->schedule;
-    kuz_block x;
-    memcpy(&x, in, 16);
-    xor_into(&x, &s->k[9]);
-    xor_into(&x, &s->m[9]);
-    x = linear_inverse(x);
-    for (int i = 7; i >= 0; i--) {
-        x = table_pass(ils_table, &x);
-        xor_into(&x, &s->d[i]);
-        xor_into(&x, &s->md[i]);
-    }
-    substitute(&x, pi_inv);
-    xor_into(&x, &s->k[0]);
-    xor_into(&x, &s->m[0]);
-    memcpy(out, &x, 16);
+    kuz_vec x = linear_inverse(vxor(vxor(vload(in), vload(&s->k[9])), vload(&s->m[9])));
+    for (int i = 7; i >= 0; i--)
+        x = vxor(vxor(table_pass(ils_table, x), vload(&s->d[i])), vload(&s->md[i]));
+    x = substitute(x, pi_inv);
+    vstore(out, vxor(vxor(x, vload(&s->k[0])), vload(&s->m[0])));
 }
 
 static zv_crypt_status kuz_set_key(zv_crypt_cipher *c, const uint8_t *key)
@@ -221,46 +330,32 @@ static zv_crypt_status kuz_set_key(zv_crypt_cipher *c, const uint8_t *key)
 
     /* The halves stay masked: a with ma, b with mb; each Feistel step swaps
      * which mask goes with which half, and after eight steps they are back. */
-    kuz_block a, b, t;
-    kuz_block ma = s->m[0], mb = s->m[1];
-    memcpy(&a, key, 16);
-    xor_into(&a, &ma);
-    memcpy(&b, key + 16, 16);
-    xor_into(&b, &mb);
-    s->k[0] = a;
-    s->k[1] = b;
+    kuz_vec ma = vload(&s->m[0]), mb = vload(&s->m[1]);
+    kuz_vec a = vxor(vload(key), ma), b = vxor(vload(key + 16), mb);
+    vstore(&s->k[0], a);
+    vstore(&s->k[1], b);
     for (int pair = 0; pair < 4; pair++) {
         for (int step = 0; step < 8; step++) {
-            t = a;
-            xor_into(&t, &ma);
-            xor_into(&t, &round_consts[8 * pair + step]);
-            t = table_pass(ls_table, &t);
-            xor_into(&t, &b); /* masked with mb */
+            kuz_vec t = table_pass(ls_table, vxor(vxor(a, ma), vload(&round_consts[8 * pair + step])));
+            t = vxor(t, b); /* masked with mb */
             b = a;
             a = t;
-            kuz_block swap = ma;
+            const kuz_vec swap = ma;
             ma = mb;
             mb = swap;
         }
-        kuz_block *ka = &s->k[2 + 2 * pair], *kb = &s->k[3 + 2 * pair];
-        *ka = a;
-        xor_into(ka, &ma);
-        xor_into(ka, &s->m[2 + 2 * pair]);
-        *kb = b;
-        xor_into(kb, &mb);
-        xor_into(kb, &s->m[3 + 2 * pair]);
+        vstore(&s->k[2 + 2 * pair], vxor(vxor(a, ma), vload(&s->m[2 + 2 * pair])));
+        vstore(&s->k[3 + 2 * pair], vxor(vxor(b, mb), vload(&s->m[3 + 2 * pair])));
     }
     /* L^-1 is linear: L^-1(K) = L^-1(K ^ M) ^ L^-1(M), no key in the clear. */
     for (int i = 0; i < 8; i++) {
-        kuz_block lk = linear_inverse(s->k[i + 1]);
-        kuz_block lm = linear_inverse(s->m[i + 1]);
-        xor_into(&lk, &lm);
-        xor_into(&lk, &s->md[i]);
-        s->d[i] = lk;
+        if (c->decrypt_keys) {
+            const kuz_vec lk = linear_inverse(vload(&s->k[i + 1])), lm = linear_inverse(vload(&s->m[i + 1]));
+            vstore(&s->d[i], vxor(vxor(lk, lm), vload(&s->md[i])));
+        } else {
+            memset(&s->d[i], 0, sizeof(s->d[i]));
+        }
     }
-    zv_crypt_wipe(&a, sizeof a);
-    zv_crypt_wipe(&b, sizeof b);
-    zv_crypt_wipe(&t, sizeof t);
     return ZV_CRYPT_OK;
 }
 
@@ -278,6 +373,7 @@ zv_crypt_status zv_crypt_kuz_bind(zv_crypt_cipher *c)
     memset(c->schedule, 0, sizeof(kuz_schedule));
     c->schedule_size = sizeof(kuz_schedule);
     c->encrypt_block = kuz_encrypt;
+    c->encrypt_blocks = kuz_encrypt_blocks;
     c->decrypt_block = kuz_decrypt;
     c->set_key = kuz_set_key;
     c->wipe_key = kuz_wipe_key;

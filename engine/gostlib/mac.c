@@ -86,6 +86,7 @@ zv_crypt_status zv_crypt_mac_init(zv_crypt_cipher *c, const uint8_t *key, size_t
         return ZV_CRYPT_E_INVALID_ARGUMENT;
 
     zv_crypt_cipher_set_defaults(c);
+    c->decrypt_keys = false;
     c->section_count = 0;
     c->rekey_count = 0;
     c->ks_used = 0;
@@ -168,9 +169,30 @@ zv_crypt_status zv_crypt_mac_update(zv_crypt_cipher *c, const uint8_t *data, siz
             return status;
         c->ks_used = 0;
     }
-    for (; len > n; data += n, len -= n) {
+    while (len > n) {
+        /* The 64-bit ciphers: the blocks before the next key change in one
+         * call, which prepares the round keys once for all of them. */
+        size_t run = (len - 1) / n;
+        if (n == 8 && run > 1) {
+            if (c->rekey != NULL) {
+                uint64_t room = c->section > c->section_count ? (c->section - c->section_count) / n : 0;
+                run = room < run ? (size_t)room : run;
+            }
+            if (run > 1) {
+                if (zv_crypt_alg_is_gost89(c->alg))
+                    c->state |= ZV_CRYPT_STATE_MAC_FLAG;
+                zv_crypt_gost89_mac_blocks(c, data, run);
+                if (c->rekey != NULL)
+                    c->section_count += run * n;
+                data += run * n;
+                len -= run * n;
+                continue;
+            }
+        }
         if ((status = block_step(c, data)) != ZV_CRYPT_OK)
             return status;
+        data += n;
+        len -= n;
     }
     memcpy(c->ks, data, len);
     c->ks_used = len;

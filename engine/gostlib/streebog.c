@@ -7,9 +7,10 @@
 #include "engine/gostlib/ctx_internal.h"
 #include "engine/gostlib/gost_pi.h"
 #include "engine/gostlib/hash_internal.h"
+#include "engine/gostlib/streebog_internal.h"
 
 /* Iteration constants C_1..C_12, least significant word first. */
-static const uint64_t streebog_c[12][8] = {
+const uint64_t zv_crypt_streebog_c[12][8] = {
     {0xdd806559f2a64507ull, 0x05767436cc744d23ull, 0xa2422a08a460d315ull, 0x4b7ce09192676901ull,
      0x714eb88d7585c4fcull, 0x2f6a76432e45d016ull, 0xebcb2f81c0657c1full, 0xb1085bda1ecadae9ull},
     {0xe679047021b19bb7ull, 0x55dda21bd7cbcd56ull, 0x5cb561c2db0aa7caull, 0x9ab5176b12d69958ull,
@@ -60,6 +61,11 @@ static const uint64_t streebog_a[64] = {
 /* LPS as table lookups: lps_table[k][x] is l applied to pi(x) at byte row k. */
 static uint64_t lps_table[8][256];
 static pthread_once_t lps_once = PTHREAD_ONCE_INIT;
+uint64_t zv_crypt_streebog_affine[8][8];
+
+/* The compression in use: AVX-512 where the processor has it. */
+static void compress_generic(uint64_t h[8], const uint64_t n[8], const uint64_t m[8]);
+static void (*compress)(uint64_t h[8], const uint64_t n[8], const uint64_t m[8]) = compress_generic;
 
 static void build_lps_table(void)
 {
@@ -74,24 +80,67 @@ static void build_lps_table(void)
             lps_table[k][x] = v;
         }
     }
-}
-
-static void lps(uint64_t out[8], const uint64_t in[8])
-{
-    for (int i = 0; i < 8; i++) {
-        unsigned shift = 8u * (unsigned)i;
-        out[i] = lps_table[0][(in[0] >> shift) & 0xff] ^ lps_table[1][(in[1] >> shift) & 0xff] ^
-                 lps_table[2][(in[2] >> shift) & 0xff] ^ lps_table[3][(in[3] >> shift) & 0xff] ^
-                 lps_table[4][(in[4] >> shift) & 0xff] ^ lps_table[5][(in[5] >> shift) & 0xff] ^
-                 lps_table[6][(in[6] >> shift) & 0xff] ^ lps_table[7][(in[7] >> shift) & 0xff];
+    /* Output bit c of byte b from input bit d of byte k: bit 8b + c of the
+     * row of l for input bit 8k + d; the instruction reads the row of
+     * output bit c from byte 7 - c. */
+    for (int k = 0; k < 8; k++) {
+        for (int b = 0; b < 8; b++) {
+            uint64_t m = 0;
+            for (int c = 0; c < 8; c++)
+                for (int d = 0; d < 8; d++)
+                    if ((streebog_a[63 - 8 * k - d] >> (8 * b + c)) & 1)
+                        m |= (uint64_t)1 << (8 * (7 - c) + d);
+            zv_crypt_streebog_affine[k][b] = m;
+        }
+    }
+    if (zv_crypt_streebog_avx512_usable()) {
+        zv_crypt_streebog_avx512_prepare();
+        compress = zv_crypt_streebog_compress_avx512;
     }
 }
 
-static void xor512(uint64_t out[8], const uint64_t a[8], const uint64_t b[8])
-{
-    for (int i = 0; i < 8; i++)
-        out[i] = a[i] ^ b[i];
-}
+/* out = LPS(a XOR b), unrolled: input word j's bytes go through row j's
+ * table, byte i into output word i. The input word is rotated a byte at a
+ * time so each byte is at the bottom when its turn comes. */
+#define LPS_XOR(out, a, b)                                                                              \
+    do {                                                                                               \
+        uint64_t o0_ = 0, o1_ = 0, o2_ = 0, o3_ = 0, o4_ = 0, o5_ = 0, o6_ = 0, o7_ = 0, x_;            \
+        LPS_COLUMN(a, b, 0);                                                                           \
+        LPS_COLUMN(a, b, 1);                                                                           \
+        LPS_COLUMN(a, b, 2);                                                                           \
+        LPS_COLUMN(a, b, 3);                                                                           \
+        LPS_COLUMN(a, b, 4);                                                                           \
+        LPS_COLUMN(a, b, 5);                                                                           \
+        LPS_COLUMN(a, b, 6);                                                                           \
+        LPS_COLUMN(a, b, 7);                                                                           \
+        (out)[0] = o0_;                                                                                \
+        (out)[1] = o1_;                                                                                \
+        (out)[2] = o2_;                                                                                \
+        (out)[3] = o3_;                                                                                \
+        (out)[4] = o4_;                                                                                \
+        (out)[5] = o5_;                                                                                \
+        (out)[6] = o6_;                                                                                \
+        (out)[7] = o7_;                                                                                \
+    } while (0)
+#define LPS_COLUMN(a, b, j)                                                                            \
+    do {                                                                                               \
+        x_ = (a)[j] ^ (b)[j];                                                                          \
+        o0_ ^= lps_table[j][(uint8_t)x_];                                                              \
+        x_ = zv_crypt_ror8(x_);                                                                                 \
+        o1_ ^= lps_table[j][(uint8_t)x_];                                                              \
+        x_ = zv_crypt_ror8(x_);                                                                                 \
+        o2_ ^= lps_table[j][(uint8_t)x_];                                                              \
+        x_ = zv_crypt_ror8(x_);                                                                                 \
+        o3_ ^= lps_table[j][(uint8_t)x_];                                                              \
+        x_ = zv_crypt_ror8(x_);                                                                                 \
+        o4_ ^= lps_table[j][(uint8_t)x_];                                                              \
+        x_ = zv_crypt_ror8(x_);                                                                                 \
+        o5_ ^= lps_table[j][(uint8_t)x_];                                                              \
+        x_ = zv_crypt_ror8(x_);                                                                                 \
+        o6_ ^= lps_table[j][(uint8_t)x_];                                                              \
+        x_ = zv_crypt_ror8(x_);                                                                                 \
+        o7_ ^= lps_table[j][(uint8_t)x_];                                                              \
+    } while (0)
 
 static void add512(uint64_t acc[8], const uint64_t b[8])
 {
@@ -116,33 +165,39 @@ static void add512_small(uint64_t acc[8], uint64_t value)
 
 static void load_block(uint64_t m[8], const uint8_t *bytes)
 {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    memcpy(m, bytes, 64);
+#else
     for (int i = 0; i < 8; i++) {
         uint64_t w = 0;
         for (int j = 7; j >= 0; j--)
             w = (w << 8) | bytes[8 * i + j];
         m[i] = w;
     }
+#endif
 }
 
-/* h = g_N(h, m) */
-static void compress(uint64_t h[8], const uint64_t n[8], const uint64_t m[8])
-{
-    uint64_t k[8], t[8], tmp[8];
 
-    xor512(tmp, h, n);
-    lps(k, tmp);
-    memcpy(t, m, sizeof(t));
+/* h = g_N(h, m). Round i's data step t_i = LPS(K_i ^ t_(i-1)) and key step
+ * K_(i+1) = LPS(K_i ^ C_i) depend only on K_i, so they run side by side. */
+static void compress_generic(uint64_t h[8], const uint64_t n[8], const uint64_t m[8])
+{
+    uint64_t w[3][8];
+    uint64_t *k = w[0], *t = w[1], *u = w[2];
+
+    LPS_XOR(k, h, n);
+    memcpy(t, m, sizeof(w[1]));
     for (int i = 0; i < 12; i++) {
-        xor512(tmp, k, t);
-        lps(t, tmp);
-        xor512(tmp, k, streebog_c[i]);
-        lps(k, tmp);
+        LPS_XOR(u, k, t);
+        LPS_XOR(t, k, zv_crypt_streebog_c[i]);
+        uint64_t *key = t;
+        t = u;
+        u = k;
+        k = key;
     }
     for (int i = 0; i < 8; i++)
         h[i] ^= t[i] ^ k[i] ^ m[i];
-    zv_crypt_wipe(k, sizeof(k));
-    zv_crypt_wipe(t, sizeof(t));
-    zv_crypt_wipe(tmp, sizeof(tmp));
+    zv_crypt_wipe(w, sizeof(w));
 }
 
 static void process_block(zv_crypt_streebog_state *s, const uint8_t *block)
@@ -153,7 +208,6 @@ static void process_block(zv_crypt_streebog_state *s, const uint8_t *block)
     compress(s->h, s->n, m);
     add512_small(s->n, 512);
     add512(s->sigma, m);
-    zv_crypt_wipe(m, sizeof(m));
 }
 
 static void reset(zv_crypt_streebog_state *s, bool is512)

@@ -3,6 +3,7 @@
 #include <stddef.h>
 
 #include <openssl/bn.h>
+#include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/obj_mac.h>
 
@@ -137,25 +138,16 @@ const zv_eng_ec_params *zv_eng_find_ec_params(int nid, int paramset_nid)
     }
 }
 
-int fill_gost_ec_params(EC_KEY *key, int paramset_nid)
+/* The group of one parameter set, its curve name set to that set. NULL on
+ * failure (raised). */
+static EC_GROUP *build_group(const zv_eng_ec_params *params, int paramset_nid)
 {
-    const zv_eng_ec_params *params = zv_eng_find_ec_params(NID_id_GostR3410_2012_512, paramset_nid);
-    if (params == NULL)
-        params = zv_eng_find_ec_params(NID_id_GostR3410_2012_256, paramset_nid);
-    if (params == NULL)
-        params = zv_eng_find_ec_params(NID_id_GostR3410_2001, paramset_nid);
-    if (params == NULL || key == NULL) {
-        ZV_GOST_RAISE(ZV_GOST_R_UNSUPPORTED_PARAMETER_SET);
-        return 0;
-    }
-
-    int ok = 0;
-    EC_GROUP *group = NULL;
+    EC_GROUP *group = NULL, *made = NULL;
     EC_POINT *point = NULL;
     BN_CTX *ctx = BN_CTX_new();
     if (ctx == NULL) {
         ZV_GOST_RAISE(ERR_R_MALLOC_FAILURE);
-        return 0;
+        return NULL;
     }
     BN_CTX_start(ctx);
     BIGNUM *p = BN_CTX_get(ctx);
@@ -195,15 +187,104 @@ int fill_gost_ec_params(EC_KEY *key, int paramset_nid)
     }
     /* A key made for an exchange set names that set, not the curve it shares. */
     EC_GROUP_set_curve_name(group, paramset_nid);
-    if (!EC_KEY_set_group(key, group)) {
-        ZV_GOST_RAISE(ERR_R_INTERNAL_ERROR);
-        goto end;
-    }
-    ok = 1;
+    made = group;
+    group = NULL;
 end:
     EC_POINT_free(point);
     EC_GROUP_free(group);
     BN_CTX_end(ctx);
     BN_CTX_free(ctx);
-    return ok;
+    return made;
+}
+
+/* One group per parameter set, built on first use; a key gets its own copy
+ * (EC_KEY_set_group duplicates), so decoding a key does not parse the
+ * curve's numbers again. */
+#define CACHED_GROUPS 16
+static struct {
+    int nid;
+    EC_GROUP *group;
+} cached_groups[CACHED_GROUPS];
+static CRYPTO_RWLOCK *groups_lock;
+
+int zv_eng_ec_groups_init(void)
+{
+    groups_lock = CRYPTO_THREAD_lock_new();
+    return groups_lock != NULL;
+}
+
+void zv_eng_ec_groups_free(void)
+{
+    for (size_t i = 0; i < CACHED_GROUPS; ++i) {
+        EC_GROUP_free(cached_groups[i].group);
+        cached_groups[i].group = NULL;
+        cached_groups[i].nid = 0;
+    }
+    CRYPTO_THREAD_lock_free(groups_lock);
+    groups_lock = NULL;
+}
+
+/* Sets the cached group of paramset_nid on key; -1 when it is not cached yet. */
+static int set_cached_group(EC_KEY *key, int paramset_nid)
+{
+    int result = -1;
+    if (!CRYPTO_THREAD_read_lock(groups_lock))
+        return -1;
+    for (size_t i = 0; i < CACHED_GROUPS && cached_groups[i].nid != 0; ++i) {
+        if (cached_groups[i].nid == paramset_nid) {
+            result = EC_KEY_set_group(key, cached_groups[i].group) ? 1 : 0;
+            break;
+        }
+    }
+    CRYPTO_THREAD_unlock(groups_lock);
+    return result;
+}
+
+/* Keeps group for paramset_nid unless another thread cached one first. */
+static void cache_group(EC_GROUP *group, int paramset_nid)
+{
+    if (groups_lock == NULL || !CRYPTO_THREAD_write_lock(groups_lock)) {
+        EC_GROUP_free(group);
+        return;
+    }
+    size_t i = 0;
+    while (i < CACHED_GROUPS && cached_groups[i].nid != 0 && cached_groups[i].nid != paramset_nid)
+        ++i;
+    if (i < CACHED_GROUPS && cached_groups[i].nid == 0) {
+        cached_groups[i].group = group;
+        cached_groups[i].nid = paramset_nid;
+    } else {
+        EC_GROUP_free(group);
+    }
+    CRYPTO_THREAD_unlock(groups_lock);
+}
+
+int fill_gost_ec_params(EC_KEY *key, int paramset_nid)
+{
+    const zv_eng_ec_params *params = zv_eng_find_ec_params(NID_id_GostR3410_2012_512, paramset_nid);
+    if (params == NULL)
+        params = zv_eng_find_ec_params(NID_id_GostR3410_2012_256, paramset_nid);
+    if (params == NULL)
+        params = zv_eng_find_ec_params(NID_id_GostR3410_2001, paramset_nid);
+    if (params == NULL || key == NULL) {
+        ZV_GOST_RAISE(ZV_GOST_R_UNSUPPORTED_PARAMETER_SET);
+        return 0;
+    }
+    int cached = groups_lock != NULL ? set_cached_group(key, paramset_nid) : -1;
+    if (cached == 1)
+        return 1;
+    if (cached == 0) {
+        ZV_GOST_RAISE(ERR_R_INTERNAL_ERROR);
+        return 0;
+    }
+    EC_GROUP *group = build_group(params, paramset_nid);
+    if (group == NULL)
+        return 0;
+    if (!EC_KEY_set_group(key, group)) {
+        ZV_GOST_RAISE(ERR_R_INTERNAL_ERROR);
+        EC_GROUP_free(group);
+        return 0;
+    }
+    cache_group(group, paramset_nid);
+    return 1;
 }

@@ -25,9 +25,15 @@ typedef struct zv_eng_ec_params {
  * NULL when there is none. */
 const zv_eng_ec_params *zv_eng_find_ec_params(int nid, int paramset_nid);
 
-/* Builds the group of paramset_nid (curve name set to it) and sets it on
- * key. 1 or 0, errors in the GOST library. */
+/* Sets the group of paramset_nid (curve name set to it) on key, built from
+ * the table on first use and kept for later keys. 1 or 0, errors in the
+ * GOST library. */
 int fill_gost_ec_params(EC_KEY *key, int paramset_nid);
+
+/* The kept groups live from engine bind to destroy: init makes their lock
+ * (1, or 0 when it cannot be made), free releases the groups and the lock. */
+int zv_eng_ec_groups_init(void);
+void zv_eng_ec_groups_free(void);
 
 #ifdef __cplusplus
 }

@@ -121,6 +121,35 @@ TEST(EngineMacs, KeyValueParameterSetChoosesTheMac)
     EXPECT_EQ(zv_test::lastEngineReason(), ZV_ENG_R_WRONG_CONTEXT);
 }
 
+TEST(EngineMacs, OneContextKeyedAgainMacsWithEachNewKey)
+{
+    // One context keyed again and again: each key, set anew or over a
+    // half-done message, gives exactly the peer's MAC under it.
+    const Bytes otherKey = zv_test::pattern(32, 91);
+    const Bytes msg = zv_test::pattern(70, 5);
+    for (const auto &c : kMacs) {
+        auto ctx = macCtx(c.nid);
+        for (const Bytes *key : {&kKey, &otherKey, &kKey}) {
+            ASSERT_EQ(EVP_DigestInit_ex(ctx.get(), zv_test::engineMd(c.nid), zv_test::digestsEngine()), 1);
+            ASSERT_EQ(setRawKey(ctx.get(), *key), 1);
+            ASSERT_EQ(EVP_DigestUpdate(ctx.get(), msg.data(), 11), 1);
+            ASSERT_EQ(setRawKey(ctx.get(), *key == kKey ? otherKey : kKey), 1);
+            ASSERT_EQ(setRawKey(ctx.get(), *key), 1);
+            EXPECT_EQ(finish(ctx.get(), msg), gnutlsMac(c.peer, *key, msg)) << OBJ_nid2sn(c.nid);
+        }
+    }
+
+    // After a key value that chose the Z S-boxes, a raw key on the same
+    // gost-mac context MACs with the context's own CryptoPro A S-boxes again.
+    gost_mac_key_value value{};
+    std::copy(kKey.begin(), kKey.end(), value.key);
+    value.mac_paramset_nid = NID_gost_mac_12;
+    auto ctx = macCtx(NID_id_Gost28147_89_MAC);
+    ASSERT_EQ(EVP_MD_CTX_ctrl(ctx.get(), EVP_MD_CTRL_ALG_CTRL, 0, &value), 1);
+    ASSERT_EQ(setRawKey(ctx.get(), kKey), 1);
+    EXPECT_EQ(finish(ctx.get(), msg), engineMac(NID_id_Gost28147_89_MAC, kKey, msg));
+}
+
 TEST(EngineMacs, RefusedUsesRaiseTheirReasons)
 {
     Bytes msg = zv_test::pattern(8);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <thread>
 
+#include "engine/gostlib/cipher_internal.h"
 #include "engine/gostlib/ctx_internal.h"
 #include "test_support.h"
 
@@ -142,6 +143,56 @@ TEST(GostlibCoreContext, OutputsDifferAcrossRequestsAndContexts)
     EXPECT_NE(x, y);
     EXPECT_NE(x, z);
     EXPECT_EQ(zv_crypt_random(nullptr, x.data(), x.size()), ZV_CRYPT_E_INVALID_ARGUMENT);
+}
+
+// Generate as the generator is written, one block at a time: the output
+// blocks E_Key(V + 1), E_Key(V + 2), .. then the update from three more.
+struct ReferenceGenerator {
+    Bytes key, v;
+    Bytes Encrypt(const Bytes &block) const
+    {
+        uint8_t rk[10][16];
+        zv_crypt_kuz_expand_plain(key.data(), rk);
+        Bytes out(16);
+        zv_crypt_kuz_encrypt_plain(rk, block.data(), out.data());
+        return out;
+    }
+    Bytes NextBlock()
+    {
+        for (int i = 15; i >= 0 && ++v[i] == 0; i--)
+            ;
+        return Encrypt(v);
+    }
+    Bytes Generate(size_t len)
+    {
+        Bytes out;
+        while (out.size() < len) {
+            Bytes block = NextBlock();
+            out.insert(out.end(), block.begin(), block.begin() + std::min<size_t>(16, len - out.size()));
+        }
+        Bytes temp;
+        for (int i = 0; i < 3; i++) {
+            Bytes block = NextBlock();
+            temp.insert(temp.end(), block.begin(), block.end());
+        }
+        key.assign(temp.begin(), temp.begin() + 32);
+        v.assign(temp.begin() + 32, temp.end());
+        return out;
+    }
+};
+
+TEST(GostlibCoreContext, GeneratesAsTheWrittenGenerator)
+{
+    CryptContext ctx;
+    zv_crypt_ctx *c = ctx.get();
+    ReferenceGenerator ref{Bytes(c->drbg_key, c->drbg_key + 32), Bytes(c->drbg_v, c->drbg_v + 16)};
+    for (size_t len : {0u, 5u, 16u, 37u, 63u, 64u, 68u, 288u}) {
+        Bytes out(len);
+        ASSERT_EQ(zv_crypt_random(c, out.data(), out.size()), ZV_CRYPT_OK);
+        EXPECT_EQ(ToHex(out), ToHex(ref.Generate(len))) << len << " bytes";
+        EXPECT_EQ(ToHex(Bytes(c->drbg_key, c->drbg_key + 32)), ToHex(ref.key)) << len << " bytes";
+        EXPECT_EQ(ToHex(Bytes(c->drbg_v, c->drbg_v + 16)), ToHex(ref.v)) << len << " bytes";
+    }
 }
 
 // One context shared by threads that create, key and use ciphers (every

@@ -20,6 +20,13 @@ struct Mpz {
         mpz_import(v, n, -1, sizeof(uint64_t), 0, 0, w);
     }
     ~Mpz() { mpz_clear(v); }
+    std::string Hex() const
+    {
+        char *text = mpz_get_str(nullptr, 16, v);
+        std::string out(text);
+        free(text);
+        return out;
+    }
     std::vector<uint64_t> Words(size_t n) const
     {
         std::vector<uint64_t> out(n + 1, 0);
@@ -125,6 +132,53 @@ TEST_P(GostlibEcCurve, SimultaneousMultiplicationMatchesLadder)
         ASSERT_EQ(1, zv_crypt_point_mul(x2, y2, t, c->gx, c->gy, c));
         EXPECT_EQ(0, zv_crypt_bn_cmp(x1, x2, n));
         EXPECT_EQ(0, zv_crypt_bn_cmp(y1, y2, n));
+    }
+}
+
+// The table of multiples of G gives the ladder's result for every scalar
+// below 2^q_bits, the top windows' edge cases and infinity included.
+TEST_P(GostlibEcCurve, BaseMultiplicationMatchesLadder)
+{
+    const size_t n = c->words;
+    std::vector<std::vector<uint64_t>> scalars;
+    auto with = [&](std::vector<uint64_t> v) { scalars.push_back(std::move(v)); };
+    std::vector<uint64_t> q(c->q, c->q + n), one(n, 0), top(n, 0), all(n, 0);
+    one[0] = 1;
+    for (size_t bit = 0; bit < c->q_bits; bit++)
+        all[bit / 64] |= uint64_t{1} << (bit % 64);
+    top[(c->q_bits - 1) / 64] = uint64_t{1} << ((c->q_bits - 1) % 64);
+    with(std::vector<uint64_t>(n, 0));
+    with(one);
+    with(q);
+    with(all);
+    with(top);
+    for (uint64_t delta : {1u, 2u, 3u, 31u, 32u, 33u}) {
+        std::vector<uint64_t> below(n), above(n), d(n, 0);
+        d[0] = delta;
+        zv_crypt_bn_sub(below.data(), q.data(), d.data(), n);
+        zv_crypt_bn_add(above.data(), q.data(), d.data(), n);
+        with(below);
+        with(above);
+    }
+    for (int i = 0; i < 8; i++) {
+        auto k = Below(c->q);
+        with(k);
+        // Twice the same top window makes the last addition a doubling.
+        std::vector<uint64_t> twin(n, 0);
+        twin[(c->q_bits - 8) / 64] = uint64_t{1} << ((c->q_bits - 8) % 64);
+        zv_crypt_bn_add(twin.data(), twin.data(), k.data(), n);
+        with(twin);
+    }
+
+    for (const auto &k : scalars) {
+        uint64_t x1[ZV_BN_MAX_WORDS] = {0}, y1[ZV_BN_MAX_WORDS] = {0};
+        uint64_t x2[ZV_BN_MAX_WORDS] = {0}, y2[ZV_BN_MAX_WORDS] = {0};
+        const int ladder = zv_crypt_point_mul(x1, y1, k.data(), c->gx, c->gy, c);
+        ASSERT_EQ(ladder, zv_crypt_point_mul_base(x2, y2, k.data(), c)) << Mpz(k.data(), n).Hex();
+        if (ladder) {
+            EXPECT_EQ(0, zv_crypt_bn_cmp(x1, x2, n)) << Mpz(k.data(), n).Hex();
+            EXPECT_EQ(0, zv_crypt_bn_cmp(y1, y2, n)) << Mpz(k.data(), n).Hex();
+        }
     }
 }
 
