@@ -9,11 +9,14 @@
 #include "frontend/primitives/zorvana_board.h"
 #include "tests/frontend/primitives/shell_test_support.h"
 
+#include <QFontMetrics>
 #include <QSignalSpy>
 #include <QSvgRenderer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -95,6 +98,20 @@ TEST(MessageBox, ShowsTitleTextAndButtonsInOrder)
     EXPECT_TRUE(texts.contains("Unable execute procedure"));
     EXPECT_TRUE(texts.contains("To continue, the User's PIN must be changed"));
     EXPECT_LT(close->x(), change->x()) << "in the order added";
+
+    // A text too long for one line wraps inside the fixed width.
+    MessageBox wrapped(nullptr, "The device may be working incorrectly or was disconnected", "Work is interrupted");
+    wrapped.addCloseButton("OK", fixed);
+    wrapped.show();
+    QTest::qWait(50);
+    const auto labels = wrapped.findChildren<Primitives::Label*>();
+    const auto text = std::find_if(labels.begin(), labels.end(), [](const Primitives::Label* label) {
+        return label->text().startsWith("The device");
+    });
+    ASSERT_NE(text, labels.end());
+    EXPECT_EQ((*text)->height(), 2 * QFontMetrics((*text)->font()).height());
+    EXPECT_LE((*text)->width(), 368 - 2 * 24);
+    EXPECT_EQ(wrapped.size(), QSize(368, 236));
     EXPECT_EQ(close->text(), "Close");
     EXPECT_EQ(change->text(), "Change");
 }

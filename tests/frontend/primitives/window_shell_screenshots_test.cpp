@@ -106,8 +106,13 @@ TEST(WindowShellScreenshots, TilesOfEveryModelAndPictureKind)
 
 TEST(WindowShellScreenshots, SidePanelOverTheWindow)
 {
+    // The window behind is dimmed while a dialog is open.
     QWidget window;
-    paintWhite(window);
+    QPalette colours = window.palette();
+    colours.setColor(QPalette::Window,
+                     Primitives::blendColors(HelmParams::instance().color(0), HelmParams::instance().color(31)));
+    window.setPalette(colours);
+    window.setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -187,6 +192,7 @@ TEST(WindowShellScreenshots, MessageBoxOverTheDimmedWindow)
         }
         window.show();
         box->show();
+        QTest::qWait(100); // wrapped labels settle their height in a second layout pass
         saveAndCheck(window, buttons == 1 ? "message_box_ok" : "message_box_change");
     }
 }
@@ -211,6 +217,7 @@ TEST(WindowShellScreenshots, ContextAreaWithATooltip)
                       {ContextArea::Divider, true},
                       {ContextArea::Import, true},
                       {ContextArea::Refresh, true}});
+    QTest::qWait(50); // the row is laid out before the pointer comes
     ShellTest::hover(area->rowButtons().at(ContextArea::Refresh), true);
     QTest::qWait(400);
     saveAndCheck(window, "context_area");
