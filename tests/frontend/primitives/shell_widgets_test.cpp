@@ -103,13 +103,14 @@ TEST(MessageBox, ShowsTitleTextAndButtonsInOrder)
     MessageBox wrapped(nullptr, "The device may be working incorrectly or was disconnected", "Work is interrupted");
     wrapped.addCloseButton("OK", fixed);
     wrapped.show();
-    QTest::qWait(50);
     const auto labels = wrapped.findChildren<Primitives::Label*>();
     const auto text = std::find_if(labels.begin(), labels.end(), [](const Primitives::Label* label) {
         return label->text().startsWith("The device");
     });
     ASSERT_NE(text, labels.end());
-    EXPECT_EQ((*text)->height(), 2 * QFontMetrics((*text)->font()).height());
+    // The second line's height arrives with a later layout pass.
+    const int twoLines = 2 * QFontMetrics((*text)->font()).height();
+    ASSERT_TRUE(ShellTest::settle([&] { return (*text)->height() == twoLines; }));
     EXPECT_LE((*text)->width(), 368 - 2 * 24);
     EXPECT_EQ(wrapped.size(), QSize(368, 236));
     EXPECT_EQ(close->text(), "Close");
