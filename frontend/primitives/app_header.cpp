@@ -30,8 +30,8 @@ AppHeader::AppHeader(bool controlMode, QWidget* parent)
     label = LabelBuilder().colorId(2).pixelSize(HelmParams::scaled(14)).style(QFont::StyleNormal).build();
     setControlMode(controlMode);
 
-    settingsButton = new HeaderButton(HeaderButton::Secondary, translateToQString("Settings"));
-    aboutButton = new HeaderButton(HeaderButton::Secondary, translateToQString("About program"));
+    settingsButton = new TextButton(TextButton::Secondary, translateToQString("Settings"));
+    aboutButton = new TextButton(TextButton::Secondary, translateToQString("About program"));
 
     layout->addWidget(new ZorvanaBoard(), 0, Qt::AlignLeft | Qt::AlignVCenter);
     layout->addStretch(1);

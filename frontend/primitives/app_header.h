@@ -3,7 +3,7 @@
 // program buttons, which the window connects.
 #pragma once
 
-#include "frontend/primitives/text_button_stand_in.h"
+#include "frontend/primitives/text_button.h"
 
 #include <QString>
 #include <QWidget>
@@ -11,9 +11,6 @@
 namespace Primitives {
 
 class Label;
-
-// Until the dialog family's TextButton lands (see text_button_stand_in.h).
-using HeaderButton = TextButtonStandIn;
 
 class AppHeader : public QWidget {
 public:
@@ -23,8 +20,8 @@ public:
     void setControlMode(bool on);
     QString noteText() const;
 
-    HeaderButton* settingsButton;
-    HeaderButton* aboutButton;
+    TextButton* settingsButton;
+    TextButton* aboutButton;
 
 private:
     QString controlModeNote;

@@ -65,22 +65,22 @@ MessageBox::MessageBox(QWidget* parent, const QString& text, const QString& titl
     layout->addLayout(buttonRow);
 }
 
-MessageBoxButton* MessageBox::appendButton(MessageBoxButton::ButtonType type, const QString& text, ButtonPolicy policy)
+TextButton* MessageBox::appendButton(TextButton::ButtonType type, const QString& text, ButtonPolicy policy)
 {
-    auto* button = new MessageBoxButton(type, text);
+    auto* button = new TextButton(type, text);
     button->setSizePolicy(policy.first, policy.second);
     buttonRow->addWidget(button);
     return button;
 }
 
-MessageBoxButton* MessageBox::addButton(const QString& text, ButtonPolicy policy)
+TextButton* MessageBox::addButton(const QString& text, ButtonPolicy policy)
 {
-    return appendButton(MessageBoxButton::Primary, text, policy);
+    return appendButton(TextButton::Primary, text, policy);
 }
 
-MessageBoxButton* MessageBox::addCloseButton(const QString& text, ButtonPolicy policy)
+TextButton* MessageBox::addCloseButton(const QString& text, ButtonPolicy policy)
 {
-    MessageBoxButton* button = appendButton(MessageBoxButton::Secondary, text, policy);
+    TextButton* button = appendButton(TextButton::Secondary, text, policy);
     connect(button, &QAbstractButton::clicked, this, &MessageBox::closeMessageBox);
     return button;
 }

@@ -4,7 +4,7 @@
 // owner removes it; other buttons are connected by the caller.
 #pragma once
 
-#include "frontend/primitives/text_button_stand_in.h"
+#include "frontend/primitives/text_button.h"
 
 #include <QSizePolicy>
 #include <QWidget>
@@ -14,9 +14,6 @@
 class QHBoxLayout;
 
 namespace Primitives {
-
-// Until the dialog family's TextButton lands (see text_button_stand_in.h).
-using MessageBoxButton = TextButtonStandIn;
 
 class MessageBox : public QWidget {
     Q_OBJECT
@@ -28,9 +25,9 @@ public:
     MessageBox(QWidget* parent, const QString& text, const QString& title);
 
     // An action button (Primary); the caller connects its clicked.
-    MessageBoxButton* addButton(const QString& text, ButtonPolicy policy);
+    TextButton* addButton(const QString& text, ButtonPolicy policy);
     // A Secondary button whose click emits closeMessageBox.
-    MessageBoxButton* addCloseButton(const QString& text, ButtonPolicy policy);
+    TextButton* addCloseButton(const QString& text, ButtonPolicy policy);
 
 signals:
     // The user asked to close the box; the box neither hides nor deletes itself.
@@ -41,7 +38,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    MessageBoxButton* appendButton(MessageBoxButton::ButtonType type, const QString& text, ButtonPolicy policy);
+    TextButton* appendButton(TextButton::ButtonType type, const QString& text, ButtonPolicy policy);
 
     QHBoxLayout* buttonRow;
 };

@@ -11,7 +11,6 @@ target_sources(zv_frontend_primitives PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/preview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shadow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/side_panel.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/text_button_stand_in.cpp
   ${CMAKE_CURRENT_LIST_DIR}/token.cpp
   ${CMAKE_CURRENT_LIST_DIR}/token_list.cpp
   ${CMAKE_CURRENT_LIST_DIR}/token_list_expander.cpp
