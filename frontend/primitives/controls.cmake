@@ -9,7 +9,6 @@ target_sources(zv_frontend_primitives PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/option_switch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/radio_button.cpp
   ${CMAKE_CURRENT_LIST_DIR}/circular_waiting.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/tool_tip_stand_in.cpp
   ${CMAKE_CURRENT_LIST_DIR}/copy_button_without_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/box_menu_entry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/box_menu.cpp

@@ -2,7 +2,7 @@
 
 #include "frontend/common/translation.h"
 #include "frontend/primitives/helm_params.h"
-#include "frontend/primitives/tool_tip_stand_in.h"
+#include "frontend/primitives/tool_tip.h"
 
 #include <QHBoxLayout>
 #include <QSvgWidget>
@@ -28,7 +28,7 @@ const char* pictureOf(int iconKind)
 
 CopyButtonWithoutText::CopyButtonWithoutText(QWidget* parent, int iconKind)
     : AbstractButton(parent)
-    , tip(new ToolTipStandIn(translateToQString("Copied"), this, 400, 1))
+    , tip(new ToolTip(translateToQString("Copied"), this, 400, 1))
     , timer(new QTimer(this))
 {
     auto* layout = new QHBoxLayout(this);
@@ -56,7 +56,7 @@ CopyButtonWithoutText::~CopyButtonWithoutText()
     }
 }
 
-ToolTipStandIn* CopyButtonWithoutText::toolTip() const
+ToolTip* CopyButtonWithoutText::toolTip() const
 {
     return tip;
 }

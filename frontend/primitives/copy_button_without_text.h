@@ -11,7 +11,7 @@ class QTimer;
 
 namespace Primitives {
 
-class ToolTipStandIn;
+class ToolTip;
 
 class CopyButtonWithoutText : public AbstractButton {
 public:
@@ -20,7 +20,7 @@ public:
     CopyButtonWithoutText(QWidget* parent, int iconKind);
     ~CopyButtonWithoutText() override;
 
-    ToolTipStandIn* toolTip() const;
+    ToolTip* toolTip() const;
     QTimer* hideTimer() const;
 
 protected:
@@ -31,7 +31,7 @@ protected:
 private:
     // Lives in the anchor's window once shown, so the window may delete it
     // before the button goes.
-    QPointer<ToolTipStandIn> tip;
+    QPointer<ToolTip> tip;
     QTimer* timer;
 };
 

@@ -1,5 +1,5 @@
 #include "frontend/primitives/copy_button_without_text.h"
-#include "frontend/primitives/tool_tip_stand_in.h"
+#include "frontend/primitives/tool_tip.h"
 #include "tests/frontend/primitives/pixel_probe.h"
 
 #include <QCoreApplication>
@@ -46,7 +46,8 @@ TEST(CopyButtonWithoutText, ASecondPressRestartsTheTooltipTime)
     ASSERT_TRUE(timeouts.wait(3000));
     EXPECT_EQ(timeouts.count(), 1) << "the first run was stopped, not left to fire";
     EXPECT_FALSE(button->toolTip()->isShown());
-    EXPECT_FALSE(button->toolTip()->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !button->toolTip()->isVisible(); }, 3000))
+        << "the tip hides once its fade has run back";
     EXPECT_EQ(button->toolTip()->parentWidget(), &window) << "the tip lives in the anchor's window";
 }
 
