@@ -25,7 +25,7 @@ std::string translated(const char* msgid, const std::locale& locale)
 // The plural form the catalogue gives the id for `count`, else the plain
 // translation. A plural lookup of an entry without plural forms comes back as
 // the id for most counts, which sends it to the plain lookup.
-std::string translatedForCount(const char* msgid, std::uint32_t count, const std::locale& locale)
+std::string translatedForCount(const char* msgid, std::uint64_t count, const std::locale& locale)
 {
     // Plural rules look at the last digits; keep them within an int.
     const int n = count <= INT_MAX ? static_cast<int>(count) : static_cast<int>(count % 1000000u) + 1000000;
@@ -58,6 +58,12 @@ QString formatToQString(const char* msgid, std::uint32_t first)
 }
 
 QString formatToQString(const char* msgid, std::uint32_t first, std::uint32_t second)
+{
+    const std::locale locale;
+    return format(translatedForCount(msgid, first, locale), locale, first, second);
+}
+
+QString formatToQString(const char* msgid, std::uint64_t first, std::uint64_t second)
 {
     const std::locale locale;
     return format(translatedForCount(msgid, first, locale), locale, first, second);

@@ -21,6 +21,8 @@ QString translateToQString(const char* msgid);
 // chooses the form, so a Russian text can say "2 попытки" and "5 попыток".
 QString formatToQString(const char* msgid, std::uint32_t first);
 QString formatToQString(const char* msgid, std::uint32_t first, std::uint32_t second);
+// The same for counts that may pass 32 bits (byte counts of a token's memory).
+QString formatToQString(const char* msgid, std::uint64_t first, std::uint64_t second);
 // The same with UTF-8 texts, and a text and a number, as the values.
 QString formatToQString(const char* msgid, const std::string& first);
 QString formatToQString(const char* msgid, const std::string& first, const std::string& second);

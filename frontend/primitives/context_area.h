@@ -26,6 +26,8 @@ public:
     struct Button {
         ItemType type = Refresh;
         bool enabled = true;
+
+        bool operator==(const Button&) const = default;
     };
 
     explicit ContextArea(const QString& title, QWidget* parent = nullptr);

@@ -30,6 +30,15 @@ TEST_F(Translation, RussianCatalogueTranslatesAndGroupsNumbers)
     EXPECT_EQ(translateToQString("An id the catalogue lacks"), QString("An id the catalogue lacks"));
 }
 
+TEST_F(Translation, CountsPast32BitsKeepEveryDigit)
+{
+    const std::uint64_t total = 8589934592;  // 8 GiB
+    EXPECT_EQ(formatToQString("{1,num}/{2,num} byte", total - 1, total), QString("8,589,934,591/8,589,934,592 byte"));
+    TestEnv::useRussianCatalogue();
+    EXPECT_EQ(formatToQString("{1,num}/{2,num} byte", std::uint64_t{64512}, std::uint64_t{65536}),
+              QString::fromUtf8("64\u00a0512/65\u00a0536 байт"));
+}
+
 TEST_F(Translation, RussianPluralFormsFollowTheFirstNumber)
 {
     TestEnv::useRussianCatalogue();
