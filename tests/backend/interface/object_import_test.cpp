@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 
 namespace interface_test {
@@ -58,10 +59,15 @@ TEST_F(ObjectImport, FailuresComeFromTheFirstRun) {
     ASSERT_NE(missing, nullptr);
     EXPECT_THROW(missing->run(), Backend::FileSystemErrorException);
 
-    const auto garbage = importer(tokenWithSerial(kFlashKey), kData / "garbage.bin");
-    EXPECT_THROW(garbage->run(), Backend::DecodeErrorException);
-    // The failed step stays current.
-    EXPECT_THROW(garbage->run(), Backend::DecodeErrorException);
+    // An empty file is no certificate or container either.
+    std::ofstream(folder / "empty.cer").close();
+    for (const fs::path& file : {kData / "garbage.bin", folder / "empty.cer"}) {
+        SCOPED_TRACE(file);
+        const auto undecodable = importer(tokenWithSerial(kFlashKey), file);
+        EXPECT_THROW(undecodable->run(), Backend::DecodeErrorException);
+        // The failed step stays current.
+        EXPECT_THROW(undecodable->run(), Backend::DecodeErrorException);
+    }
 }
 
 struct CertificateCase {
