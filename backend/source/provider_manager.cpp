@@ -69,7 +69,13 @@ bool ProviderManager::addTokenRecord(tid_t tid) {
     // which may be gone by the time the loader has finished signalling.
     std::promise<void> started;
     std::future<void> loaderHoldsRecord = started.get_future();
-    std::thread(runLoader, gate_, this, std::move(record), tid, std::move(started)).detach();
+    try {
+        std::thread(runLoader, gate_, this, record, tid, std::move(started)).detach();
+    } catch (...) {
+        // No loader: the token lists nothing rather than keep its readers waiting.
+        record->publish({});
+        throw;
+    }
     loaderHoldsRecord.wait();
     return true;
 }

@@ -56,7 +56,7 @@ public:
     std::function<void(unsigned long)> makeInvalidTokenHandler();
 
     // A new empty record, filled by a detached loader; returns once the
-    // loader holds the record's lock.
+    // loader holds the record's lock for writing; queries wait for its list.
     bool addTokenRecord(tid_t tid);
     // Does not wait for a load: the loader finishes into the dropped record.
     bool removeTokenRecord(tid_t tid);

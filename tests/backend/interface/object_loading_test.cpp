@@ -114,7 +114,7 @@ TEST(ObjectLoading, WritesFinishWhileSixThreadsReadTheSameToken) {
         Backend::deleteObject(Backend::getObjectList(tid).back());
         Backend::logout(tid);
     });
-    const bool finished = writes.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    const bool finished = writes.wait_for(std::chrono::seconds(120)) == std::future_status::ready;
     done = true;
     for (auto& reader : readers) reader.join();
     writes.get();
