@@ -212,6 +212,33 @@ TEST_F(ObjectImport, FailedKeyWriteKeepsTheObjectsItWouldReplace) {
     Backend::logout(tid);
 }
 
+// An imported key pair is deleted whole or not at all: without the User's
+// login its private key is out of sight, so the delete is refused and leaves
+// the token as it was.
+TEST_F(ObjectImport, ImportedKeyPairIsDeletedWithItsPrivateKeyOrNotAtAll) {
+    const auto tid = tokenWithSerial(kFlashKey);
+    Backend::login(tid, UserType::User, kUserPin);
+    const auto import = importer(tid, kData / "rsa.p12");
+    import->setPassword(kPassword);
+    ASSERT_EQ(import->run(), ImportStatus::Done);
+    Backend::logout(tid);
+    const auto onToken = toolObjects("Flash Key", kUserPin);
+    const auto written = newIds(onToken, {"01", "02"});
+    ASSERT_EQ(written.size(), 1u);
+    ASSERT_EQ(kindsById(onToken, written[0]).size(), 3u);
+
+    const auto ids = Backend::getObjectList(tid);
+    for (const auto oid : ids) EXPECT_THROW(Backend::deleteObject(oid), Backend::NotLoggedInException);
+    EXPECT_EQ(toolObjects("Flash Key", kUserPin), onToken);
+    EXPECT_EQ(Backend::getObjectList(tid), ids);
+
+    Backend::login(tid, UserType::User, kUserPin);
+    for (const auto oid : ids) Backend::deleteObject(oid);
+    EXPECT_TRUE(Backend::getObjectList(tid).empty());
+    Backend::logout(tid);
+    EXPECT_TRUE(toolObjects("Flash Key", kUserPin).empty());
+}
+
 TEST_F(ObjectImport, ContainersTheTokenCannotTake) {
     const auto tid = tokenWithSerial(kFlashKey);
     const auto unsupported = importer(tid, kData / "ed25519.p12");
