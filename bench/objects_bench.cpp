@@ -1,10 +1,12 @@
-// The object cache on the token-module stand-in: 16 tokens holding 200
-// distinct certificates each, from backend start-up until every token's
-// objects are listed. Each run is a fresh child process, since the backend
-// starts only once per process. Needs the PC/SC service running and the
-// module on the library path.
+// The object cache on the token-module stand-in, 16 tokens holding 200
+// distinct certificates each: from backend start-up until every token's
+// objects are listed, and one token's reload with 0 and 6 threads reading its
+// objects. Each run is a fresh child process, since the backend starts only
+// once per process. Needs the PC/SC service running and the module on the
+// library path.
 #include "backend/source/backend_interface.h"
 #include "softtoken_bench.h"
+#include "tests/support/generated_certificates.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -14,12 +16,14 @@
 #include <openssl/x509.h>
 
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -30,39 +34,6 @@ constexpr int kTokens = 16;
 constexpr int kCertificatesPerToken = 200;
 
 fs::path stateFolder;
-
-std::string hex(const unsigned char* bytes, int length) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string text;
-    for (int i = 0; i < length; ++i) {
-        text.push_back(kDigits[bytes[i] >> 4]);
-        text.push_back(kDigits[bytes[i] & 0xf]);
-    }
-    return text;
-}
-
-// A self-signed P-256 certificate, told apart from the others by its serial
-// number and name; as hex DER.
-std::string certificateHex(EVP_PKEY* key, long serial) {
-    X509* certificate = X509_new();
-    X509_set_version(certificate, 2);
-    ASN1_INTEGER_set(X509_get_serialNumber(certificate), serial);
-    X509_gmtime_adj(X509_getm_notBefore(certificate), 0);
-    X509_gmtime_adj(X509_getm_notAfter(certificate), 365L * 24 * 3600);
-    X509_NAME* name = X509_get_subject_name(certificate);
-    const std::string commonName = "Bench " + std::to_string(serial);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName.c_str()),
-                               -1, -1, 0);
-    X509_set_issuer_name(certificate, name);
-    X509_set_pubkey(certificate, key);
-    X509_sign(certificate, key, EVP_sha256());
-    unsigned char* der = nullptr;
-    const int length = i2d_X509(certificate, &der);
-    std::string text = hex(der, length);
-    OPENSSL_free(der);
-    X509_free(certificate);
-    return text;
-}
 
 void prepareFolder() {
     stateFolder = bench::prepareStateFolder("zv-objects-bench");
@@ -88,8 +59,8 @@ void prepareFolder() {
                                 {{"CKA_CLASS", "CKO_CERTIFICATE"},
                                  {"CKA_CERTIFICATE_TYPE", "CKC_X_509"},
                                  {"CKA_TOKEN", true},
-                                 {"CKA_ID", hex(id, 2)},
-                                 {"CKA_VALUE", certificateHex(key, certificateSerial)}}}});
+                                 {"CKA_ID", zv_support::hexText(id, 2)},
+                                 {"CKA_VALUE", zv_support::selfSignedCertificateHex(key, certificateSerial)}}}});
         }
         token["objects"] = objects;
         std::ofstream(stateFolder / ("bench-" + std::to_string(index) + ".json")) << token.dump();
@@ -116,6 +87,64 @@ void BM_StartUpToEveryObjectListed(benchmark::State& state) {
     state.counters["objects"] = kTokens * kCertificatesPerToken;
 }
 BENCHMARK(BM_StartUpToEveryObjectListed)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+constexpr int kReloads = 10;
+
+// What the other threads do while the token reloads.
+enum class Load { ReadObjects, BurnCpu };
+
+// Seconds one reload of a token (updateToken) takes while `threads` threads
+// list and describe that token's objects in a loop: the mean of kReloads
+// reloads, in a child process with every token loaded. Goal: with 6 readers
+// under twice the time with none. Threads that only burn CPU show what the
+// same number of busy threads costs on this machine without reading anything.
+double reloadInChild(int threads, Load load) {
+    return bench::secondsInChild([threads, load] {
+        Backend::initBackend();
+        const auto tokens = Backend::getTokenList();
+        for (const auto tid : tokens) Backend::getObjectList(tid);
+        const auto tid = tokens.front();
+
+        std::atomic<bool> done{false};
+        std::atomic<int> started{0};
+        std::vector<std::thread> workers;
+        for (int t = 0; t < threads; ++t) {
+            workers.emplace_back([&] {
+                ++started;
+                while (!done) {
+                    if (load == Load::BurnCpu) continue;
+                    try {
+                        for (const auto oid : Backend::getObjectList(tid)) (void)Backend::getObjectInfo(oid);
+                    } catch (const Backend::ObjectNotFoundException&) {
+                        // Reloaded away meanwhile: read the new list.
+                    }
+                }
+            });
+        }
+        while (started < threads) std::this_thread::yield();
+
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kReloads; ++i) Backend::updateToken(tid);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        done = true;
+        for (auto& worker : workers) worker.join();
+        Backend::deinitBackend();
+        return seconds / kReloads;
+    });
+}
+
+void BM_ReloadWhileReading(benchmark::State& state) {
+    const auto load = state.range(1) != 0 ? Load::ReadObjects : Load::BurnCpu;
+    for (auto _ : state) state.SetIterationTime(reloadInChild(static_cast<int>(state.range(0)), load));
+    state.counters["objects"] = kCertificatesPerToken;
+}
+BENCHMARK(BM_ReloadWhileReading)
+    ->ArgNames({"threads", "reading"})
+    ->Args({0, 1})
+    ->Args({6, 1})
+    ->Args({6, 0})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -3,29 +3,25 @@
 #include "backend/source/exceptions.h"
 #include "backend/source/provider_manager.h"
 
-#include <mutex>
-
 namespace Backend {
 
-ProviderManagerObject& ProviderManager::findObject(ObjectMap& objects, Types::oid_t oid) {
+const ProviderManagerObject& ProviderManager::findObject(const ObjectMap& objects, Types::oid_t oid) {
     const auto found = objects.find(oid);
     if (found == objects.end()) throw BackendException(StatusCode::ObjectNotFound);
     return found->second;
 }
 
 std::vector<Types::oid_t> ProviderManager::getObjectIds(tid_t tid) {
-    const auto record = getTokenRecord(tid);
-    std::shared_lock lock(record->mutex);
+    const auto objects = getTokenRecord(tid)->objects();
     std::vector<Types::oid_t> ids;
-    ids.reserve(record->objects.size());
-    for (const auto& entry : record->objects) ids.push_back(entry.first);
+    ids.reserve(objects->size());
+    for (const auto& entry : *objects) ids.push_back(entry.first);
     return ids;
 }
 
 Types::Object ProviderManager::getObjectInfo(Types::oid_t oid) {
-    const auto record = getTokenRecord(getTokenIdByObject(oid));
-    std::shared_lock lock(record->mutex);
-    const ProviderManagerObject& object = findObject(record->objects, oid);
+    const auto objects = getTokenRecord(getTokenIdByObject(oid))->objects();
+    const ProviderManagerObject& object = findObject(*objects, oid);
     std::set<int> providerTypes;
     for (const auto& entry : object.providerIds) providerTypes.insert(entry.first);
     return parser_->parse(object, providerTypes);
@@ -34,33 +30,27 @@ Types::Object ProviderManager::getObjectInfo(Types::oid_t oid) {
 Types::ObjectInfoEx ProviderManager::getObjectInfoEx(Types::oid_t oid) {
     const tid_t tid = getTokenIdByObject(oid);
     const auto record = getTokenRecord(tid);
-    std::shared_lock lock(record->mutex);
-    ProviderManagerObject& object = findObject(record->objects, oid);
-    {
-        std::lock_guard infoLock(record->infoMutex);
-        if (object.info) return *object.info;
-    }
+    const auto objects = record->objects();
+    const ProviderManagerObject& object = findObject(*objects, oid);
+    if (auto cached = record->cachedInfo(oid)) return *cached;
     CachedPin pin(*pinStore_, tid, CachedPin::Accept::AnyUser);
     const auto [type, provider] = readProviderOf(object);
     const Types::ObjectInfoEx info = provider->getObjectInfoEx(tid, object.providerIds.at(type), pin.pin());
     pin.release();
-    std::lock_guard infoLock(record->infoMutex);
-    object.info = info;
+    record->cacheInfo(oid, info);
     return info;
 }
 
 void ProviderManager::exportObject(Types::oid_t oid, const std::filesystem::path& path, unsigned format,
                                    std::string_view text) {
-    const auto record = getTokenRecord(getTokenIdByObject(oid));
-    std::shared_lock lock(record->mutex);
-    parser_->exportToFile(path, static_cast<int>(format), findObject(record->objects, oid), text);
+    const auto objects = getTokenRecord(getTokenIdByObject(oid))->objects();
+    parser_->exportToFile(path, static_cast<int>(format), findObject(*objects, oid), text);
 }
 
 std::optional<CspContainerInfo> ProviderManager::getCspContainerInfo(Types::oid_t oid, int providerType) {
-    const auto record = getTokenRecord(getTokenIdByObject(oid));
-    std::shared_lock lock(record->mutex);
-    const auto found = record->objects.find(oid);
-    if (found == record->objects.end()) throw std::out_of_range("object not in the cache");
+    const auto objects = getTokenRecord(getTokenIdByObject(oid))->objects();
+    const auto found = objects->find(oid);
+    if (found == objects->end()) throw std::out_of_range("object not in the cache");
     const ProviderManagerObject& object = found->second;
     const ProviderObjectId id = object.providerIds.at(providerType);
     const auto& provider = readProviders_.at(providerType);
@@ -68,9 +58,8 @@ std::optional<CspContainerInfo> ProviderManager::getCspContainerInfo(Types::oid_
 }
 
 Bytes ProviderManager::getCertificateBody(Types::oid_t oid) {
-    const auto record = getTokenRecord(getTokenIdByObject(oid));
-    std::shared_lock lock(record->mutex);
-    const ProviderManagerObject& object = findObject(record->objects, oid);
+    const auto objects = getTokenRecord(getTokenIdByObject(oid))->objects();
+    const ProviderManagerObject& object = findObject(*objects, oid);
     if (object.type == ObjectType::KeyPair) return {};
     return object.body;
 }
@@ -78,18 +67,19 @@ Bytes ProviderManager::getCertificateBody(Types::oid_t oid) {
 void ProviderManager::deleteObject(Types::oid_t oid) {
     const tid_t tid = getTokenIdByObject(oid);
     const auto record = getTokenRecord(tid);
-    std::unique_lock lock(record->mutex);
+    const auto writing = record->lockForWriting();
     CachedPin pin(*pinStore_, tid, CachedPin::Accept::AnyUser);
     deleteFromRecord(oid, tid, *record, pin.pin());
 }
 
 void ProviderManager::deleteFromRecord(Types::oid_t oid, tid_t tid, TokenRecord& record, std::string_view pin) {
-    const ProviderManagerObject& object = findObject(record.objects, oid);
+    const auto objects = record.objects();
+    const ProviderManagerObject& object = findObject(*objects, oid);
     const auto writer = writeProviderOf(object);
     if (!writer) throwOperationProhibited(readProviderOf(object).first);
     const auto& [type, provider] = *writer;
     provider->deleteObject(tid, object.providerIds.at(type), pin);
-    record.objects.erase(oid);
+    record.publishWithout(oid);
 }
 
 }  // namespace Backend

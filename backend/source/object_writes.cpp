@@ -5,8 +5,6 @@
 #include "backend/source/exceptions.h"
 #include "backend/source/provider_manager.h"
 
-#include <mutex>
-
 namespace Backend {
 
 namespace {
@@ -44,10 +42,11 @@ void ProviderManager::importKeyPairDefault(const ImportData& data, tid_t tid, bo
 
 void ProviderManager::importKeyPair(const ImportData& data, tid_t tid, int providerType, bool overwrite) {
     const auto record = getTokenRecord(tid);
-    std::unique_lock lock(record->mutex);
+    const auto writing = record->lockForWriting();
+    const auto objects = record->objects();
 
     const auto replaced = getPubkeyMatchingObjects(
-        record->objects, data.publicKey, {ObjectType::CertificateWithKey, ObjectType::Certificate, ObjectType::KeyPair},
+        *objects, data.publicKey, {ObjectType::CertificateWithKey, ObjectType::Certificate, ObjectType::KeyPair},
         false);
     if (!replaced.empty() && !overwrite) throw BackendException(StatusCode::MatchingObjectExist);
     const auto writer = writeProviders_.find(providerType);
@@ -58,24 +57,25 @@ void ProviderManager::importKeyPair(const ImportData& data, tid_t tid, int provi
     for (const Types::oid_t oid : replaced) deleteFromRecord(oid, tid, *record, pin.pin());
     pin.release();
 
-    record->objects = loadObjects(tid);
+    record->publish(loadObjects(tid));
 }
 
 void ProviderManager::importCertificate(const ImportData& data, tid_t tid, bool overwrite) {
     const auto record = getTokenRecord(tid);
-    std::unique_lock lock(record->mutex);
+    const auto writing = record->lockForWriting();
+    const auto objects = record->objects();
 
-    const auto keyOwners = getPubkeyMatchingObjects(record->objects, data.publicKey,
+    const auto keyOwners = getPubkeyMatchingObjects(*objects, data.publicKey,
                                                     {ObjectType::CertificateWithKey, ObjectType::KeyPair}, true);
     if (keyOwners.empty()) {
         const auto sameCertificates =
-            getBodyMatchingObjects(record->objects, data.certificate, {ObjectType::Certificate}, false);
+            getBodyMatchingObjects(*objects, data.certificate, {ObjectType::Certificate}, false);
         if (!sameCertificates.empty() && !overwrite) throw BackendException(StatusCode::MatchingObjectExist);
         CachedPin pin(*pinStore_, tid, CachedPin::Accept::AnyUser);
         mainProvider_->importCertificate(tid, data.certificate, pin.pin(), overwrite);
         for (const Types::oid_t oid : sameCertificates) deleteFromRecord(oid, tid, *record, pin.pin());
     } else {
-        const ProviderManagerObject& owner = record->objects.at(keyOwners.front());
+        const ProviderManagerObject& owner = objects->at(keyOwners.front());
         const auto writer = writeProviderOf(owner);
         if (!writer) throwOperationProhibited(readProviderOf(owner).first);
         const auto& [type, provider] = *writer;
@@ -85,7 +85,7 @@ void ProviderManager::importCertificate(const ImportData& data, tid_t tid, bool 
         provider->writeCertificate(tid, data.certificate, owner.providerIds.at(type), overwrite, pin.pin());
     }
 
-    record->objects = loadObjects(tid);
+    record->publish(loadObjects(tid));
 }
 
 }  // namespace Backend

@@ -10,6 +10,7 @@ target_sources(zv_backend PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/providers/implementations/pkcs_provider_write.cpp
   ${CMAKE_CURRENT_LIST_DIR}/providers/implementations/pkcs_object_listing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/providers/implementations/pkcs_object_info.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/providers/implementations/pkcs_object_parts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/providers/implementations/token_public_key.cpp
   ${CMAKE_CURRENT_LIST_DIR}/providers/implementations/gost_public_key.cpp
 )

@@ -61,50 +61,61 @@ std::function<void(unsigned long)> ProviderManager::makeInvalidTokenHandler() {
 }
 
 bool ProviderManager::addTokenRecord(tid_t tid) {
-    std::unique_lock lock(recordsMutex_);
+    // Held until the loader holds the record, so nobody writes to it first.
+    std::lock_guard lock(recordsMutex_);
     auto record = std::make_shared<TokenRecord>();
     records_[tid] = record;
     // The hand-over lives in the promise's shared state, not on this stack,
     // which may be gone by the time the loader has finished signalling.
     std::promise<void> started;
     std::future<void> loaderHoldsRecord = started.get_future();
-    std::thread(runLoader, gate_, this, std::move(record), tid, std::move(started)).detach();
+    try {
+        std::thread(runLoader, gate_, this, record, tid, std::move(started)).detach();
+    } catch (...) {
+        // No loader: the token lists nothing rather than keep its readers waiting.
+        record->publish({});
+        throw;
+    }
     loaderHoldsRecord.wait();
     return true;
 }
 
 void ProviderManager::runLoader(std::shared_ptr<LoadGate> gate, ProviderManager* manager,
                                 std::shared_ptr<TokenRecord> record, tid_t tid, std::promise<void> started) {
-    std::unique_lock recordLock(record->mutex);
+    const auto writing = record->lockForWriting();
     std::shared_lock gateLock(gate->mutex);
     // From here on queries on this token wait for the load.
     started.set_value();
+    ObjectMap loaded;
     // Stopped: the manager may be gone already; touch nothing of it.
-    if (!gate->loading) return;
-    // Logged before the locks go, so whoever sees the load's end sees its failure too.
-    try {
-        manager->fillRecord(*record, tid);
-    } catch (const std::exception& e) {
-        log(e.what());
-    } catch (...) {
-        log("Something strange happened");
+    if (gate->loading) {
+        try {
+            loaded = manager->loadNewToken(tid);
+        } catch (const std::exception& e) {
+            log(e.what());
+        } catch (...) {
+            log("Something strange happened");
+        }
+        // While the stop still waits for this loader: a thread that ends after
+        // OpenSSL's clean-up must hold nothing of OpenSSL's.
+        OPENSSL_thread_stop();
     }
-    // While the stop still waits for this loader: a thread that ends after
-    // OpenSSL's clean-up must hold nothing of OpenSSL's.
-    OPENSSL_thread_stop();
+    // Logged before the list is published, so whoever sees the load's end
+    // sees its failure too.
+    record->publish(std::move(loaded));
 }
 
-void ProviderManager::fillRecord(TokenRecord& record, tid_t tid) {
+ObjectMap ProviderManager::loadNewToken(tid_t tid) {
     if (!invalidTokenStore_->isValid(tid)) {
         log("Can't load objects because of broken token");
-        return;
+        return {};
     }
     ScopeFailureGuard markInvalid([this, tid] { invalidTokenStore_->markInvalid(tid); });
-    record.objects = loadObjects(tid);
+    return loadObjects(tid);
 }
 
 bool ProviderManager::removeTokenRecord(tid_t tid) {
-    std::unique_lock lock(recordsMutex_);
+    std::lock_guard lock(recordsMutex_);
     records_.erase(tid);
     return true;
 }
@@ -116,31 +127,34 @@ std::set<int> ProviderManager::getProviderTypes() const {
 }
 
 std::shared_ptr<TokenRecord> ProviderManager::getTokenRecord(tid_t tid) {
-    std::shared_lock lock(recordsMutex_);
+    std::lock_guard lock(recordsMutex_);
     const auto found = records_.find(tid);
     if (found == records_.end()) throw BackendException(StatusCode::TokenNotPresent);
     return found->second;
 }
 
 ProviderManager::tid_t ProviderManager::getTokenIdByObject(Types::oid_t oid) {
-    std::shared_lock lock(recordsMutex_);
-    for (const auto& [tid, record] : records_) {
-        std::shared_lock recordLock(record->mutex);
-        if (record->objects.contains(oid)) return tid;
+    std::vector<std::pair<tid_t, std::shared_ptr<TokenRecord>>> records;
+    {
+        std::lock_guard lock(recordsMutex_);
+        records.assign(records_.begin(), records_.end());
     }
+    // A token that is loading is waited for, in token id order.
+    for (const auto& [tid, record] : records)
+        if (record->objects()->contains(oid)) return tid;
     throw BackendException(StatusCode::ObjectNotFound);
 }
 
 void ProviderManager::clearObjectCache(tid_t tid) {
     const auto record = getTokenRecord(tid);
-    std::unique_lock lock(record->mutex);
-    record->objects.clear();
+    const auto writing = record->lockForWriting();
+    record->publish({});
 }
 
 void ProviderManager::reloadObjects(tid_t tid) {
     const auto record = getTokenRecord(tid);
-    std::unique_lock lock(record->mutex);
-    record->objects = loadObjects(tid);
+    const auto writing = record->lockForWriting();
+    record->publish(loadObjects(tid));
 }
 
 std::pair<int, std::shared_ptr<ReadProvider>> ProviderManager::readProviderOf(const ProviderManagerObject& object) const {

@@ -3,8 +3,9 @@
 // process-wide object id. A token's objects are loaded by a detached loader
 // thread when the token is added; queries on that token wait for the load.
 //
-// Lock order: records lock, one token record's lock, the loaders' gate, the
-// token's PIN record lock.
+// Lock order: records lock, one token record's lock for writing, the loaders'
+// gate, the token's PIN record lock. Readers hold none of them while they
+// read a token's objects (TokenRecord).
 #pragma once
 
 #include "backend/source/object_id.h"
@@ -20,6 +21,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <shared_mutex>
 #include <span>
@@ -54,7 +56,7 @@ public:
     std::function<void(unsigned long)> makeInvalidTokenHandler();
 
     // A new empty record, filled by a detached loader; returns once the
-    // loader holds the record's lock.
+    // loader holds the record's lock for writing; queries wait for its list.
     bool addTokenRecord(tid_t tid);
     // Does not wait for a load: the loader finishes into the dropped record.
     bool removeTokenRecord(tid_t tid);
@@ -63,6 +65,7 @@ public:
     std::set<int> getProviderTypes() const;
 
     // Both BackendException(TokenNotPresent) for a token without a record.
+    // Readers see the old list until the new one is there.
     void clearObjectCache(tid_t tid);
     // On failure the record keeps what it held.
     void reloadObjects(tid_t tid);
@@ -98,11 +101,12 @@ private:
 
     static void runLoader(std::shared_ptr<LoadGate> gate, ProviderManager* manager, std::shared_ptr<TokenRecord> record,
                           tid_t tid, std::promise<void> started);
-    void fillRecord(TokenRecord& record, tid_t tid);
+    // The objects of a newly added token; nothing for a broken one.
+    ObjectMap loadNewToken(tid_t tid);
 
     std::shared_ptr<TokenRecord> getTokenRecord(tid_t tid);
     // A fresh map of the token's objects under new ids; the caller holds the
-    // record's lock exclusively.
+    // record's lock for writing.
     ObjectMap loadObjects(tid_t tid);
 
     // The provider to read or write an object through, by its provider types.
@@ -112,7 +116,7 @@ private:
     [[noreturn]] static void throwOperationProhibited(int providerType);
 
     // ObjectNotFound when the map does not hold the id.
-    static ProviderManagerObject& findObject(ObjectMap& objects, Types::oid_t oid);
+    static const ProviderManagerObject& findObject(const ObjectMap& objects, Types::oid_t oid);
     void deleteFromRecord(Types::oid_t oid, tid_t tid, TokenRecord& record, std::string_view pin);
     std::vector<Types::oid_t> getPubkeyMatchingObjects(const ObjectMap& objects, const Bytes& keyBits,
                                                        const std::set<ObjectType>& types, bool includeReadOnly) const;
@@ -123,7 +127,8 @@ private:
     std::shared_ptr<InvalidTokenStore> invalidTokenStore_;
     std::unique_ptr<ObjectParserInterface> parser_;
     std::shared_ptr<LoadGate> gate_ = std::make_shared<LoadGate>();
-    std::shared_mutex recordsMutex_;
+    // Held only to look a record up or to change the map.
+    std::mutex recordsMutex_;
     std::map<tid_t, std::shared_ptr<TokenRecord>> records_;
     std::shared_ptr<ReadWriteProvider> mainProvider_;
     std::map<int, std::shared_ptr<WriteProvider>> writeProviders_;

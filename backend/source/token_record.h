@@ -5,10 +5,11 @@
 #include "backend/source/object_id.h"
 #include "backend/source/providers/provider_types.h"
 
+#include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
-#include <shared_mutex>
 
 namespace Backend {
 
@@ -29,17 +30,41 @@ struct ProviderManagerObject {
     Types::Object::ObjectType type;
     Bytes publicKey;                         // key bits, as in ImportData::publicKey
     std::map<int, ProviderObjectId> providerIds;  // never empty
-    std::optional<Types::ObjectInfoEx> info;      // filled on first request
 };
 
 using ObjectMap = std::map<Types::oid_t, ProviderManagerObject>;
 
-struct TokenRecord {
-    // Exclusive for a load and every write, shared for every read.
-    std::shared_mutex mutex;
-    ObjectMap objects;
-    // Readers fill an object's `info` while they share `mutex`.
-    std::mutex infoMutex;
+// Readers take the list last published, an immutable snapshot, and never wait
+// for a writer; writers (a load, a reload, every write) go one at a time,
+// build the new list aside and publish it in one short step. However many
+// threads read, a writer finishes in the time its own work takes.
+class TokenRecord {
+public:
+    using Snapshot = std::shared_ptr<const ObjectMap>;
+
+    // The list as last published; waits for the end of the first load.
+    Snapshot objects() const;
+
+    // Held by a writer for its whole operation, provider calls included.
+    [[nodiscard]] std::unique_lock<std::mutex> lockForWriting() { return std::unique_lock(writeMutex_); }
+
+    // Replaces the list; a reader keeps the list it took. The caller holds the
+    // lock for writing.
+    void publish(ObjectMap objects);
+    // The current list less one object.
+    void publishWithout(Types::oid_t oid);
+
+    // Key information of a listed object, kept until the object leaves the list.
+    std::optional<Types::ObjectInfoEx> cachedInfo(Types::oid_t oid) const;
+    void cacheInfo(Types::oid_t oid, const Types::ObjectInfoEx& info);
+
+private:
+    std::mutex writeMutex_;
+    // Guards the members below; held only to copy or swap them.
+    mutable std::mutex mutex_;
+    mutable std::condition_variable firstLoadEnded_;
+    Snapshot objects_;  // null until the first load ends
+    std::map<Types::oid_t, Types::ObjectInfoEx> infos_;
 };
 
 }  // namespace Backend

@@ -101,7 +101,8 @@ Bytes readFile(const std::filesystem::path& path) {
 
 X509Handle readX509File(const std::filesystem::path& path) {
     const Bytes content = readFile(path);
-    if (content.size() > static_cast<std::size_t>(INT_MAX)) return {};
+    // An empty file holds no certificate (and OpenSSL makes no reader of nothing).
+    if (content.empty() || content.size() > static_cast<std::size_t>(INT_MAX)) return {};
 
     BioHandle bio(BIO_new_mem_buf(content.data(), static_cast<int>(content.size())));
     if (!bio) fail(StatusCode::InternalError);
@@ -116,7 +117,9 @@ X509Handle readX509File(const std::filesystem::path& path) {
 }
 
 Pkcs12Handle readPkcs12File(const std::filesystem::path& path) {
-    return pkcs12FromDer(readFile(path));
+    const Bytes content = readFile(path);
+    if (content.empty()) return {};
+    return pkcs12FromDer(content);
 }
 
 ImportData importDataFromX509(X509* certificate) {

@@ -90,6 +90,29 @@ TEST_F(LoaderTest, StopLoadingWaitsForRunningLoadsAndLaterLoadersLoadNothing) {
     EXPECT_EQ(provider_->calls().size(), 2u);
 }
 
+// A reload held inside the provider keeps no reader waiting: readers see the
+// previous list until the new one is there.
+TEST_F(LoaderTest, ReadersSeeTheOldListWhileAReloadRuns) {
+    gate_.open();
+    const auto tid = token();
+    manager_->addTokenRecord(tid);
+    const auto before = manager_->getObjectIds(tid);
+    ASSERT_EQ(before.size(), 1u);
+
+    Gate reloadGate;
+    provider_->onGetObjects = [&](Backend::Types::tid_t) { reloadGate.arrive(); };
+    std::thread reload([&] { manager_->reloadObjects(tid); });
+    reloadGate.waitForArrivals(1);
+    EXPECT_EQ(manager_->getObjectIds(tid), before);
+    EXPECT_EQ(manager_->getObjectInfo(before[0]).json, "cert:" + std::to_string(tid) + ":k");
+    EXPECT_EQ(manager_->getTokenIdByObject(before[0]), tid);
+    reloadGate.open();
+    reload.join();
+    const auto after = manager_->getObjectIds(tid);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_GT(after[0], before[0]);
+}
+
 // The manager goes while loaders that started after the stop may still run.
 TEST_F(LoaderTest, ManagerCanGoRightAfterLoadersStartedLate) {
     gate_.open();

@@ -1,6 +1,6 @@
 // Writing and deleting objects through the PKCS#11 provider on the stand-in:
 // the CKA_ID form, the objects each write makes, roll-back, overwrite checks
-// and what a deletion takes along.
+// and what a deletion takes along, or why it takes nothing.
 #include "softtoken_provider_fixture.h"
 
 #include "backend/source/providers/implementations/uuid.h"
@@ -272,42 +272,104 @@ TEST_F(PkcsProviderWriteTest, DeletingTakesEverythingWithTheSameId) {
     EXPECT_NO_THROW(provider_->deleteObject(tid_, listed[0].id, {}));
 }
 
-// Missing and empty CKA_IDs alike.
-TEST_F(PkcsProviderWriteTest, DeletingAnObjectWithoutIdTakesOnlyItsOwnParts) {
-    const json noIdCertificate = without(certificateObject("", m().rsaCertificate), "CKA_ID");
-    const auto listed = startWith(json::array(
-        {noIdCertificate, without(rsaPublicKeyObject(""), "CKA_ID"),
-         without(privateKeyObject("", {{"CKA_MODULUS", hex(m().rsa.modulus)}}), "CKA_ID"),
-         certificateObject("", m().caCertificate), without(ecPublicKeyObject(""), "CKA_ID"),
-         without(privateKeyObject("", {{"CKA_KEY_TYPE", "CKK_EC"}}), "CKA_ID")}));
-    ASSERT_EQ(listed.size(), 1u);
-    ASSERT_EQ(listed[0].type, ObjectType::CertificateWithKey);
-    ASSERT_EQ(listed[0].body, m().rsaCertificate);
+struct SharedIdCase {
+    const char* name;
+    std::optional<std::string> id;  // none: no CKA_ID attribute at all
+};
 
-    provider_->deleteObject(tid_, listed[0].id, {});
-    const auto left = tokenObjects();
-    ASSERT_EQ(left.size(), 3u);
-    EXPECT_EQ(left[0].objectClass, CKO_CERTIFICATE);
-    EXPECT_EQ(left[0].value, m().caCertificate);
-    EXPECT_EQ(left[1].objectClass, CKO_PUBLIC_KEY);
-    EXPECT_EQ(left[2].objectClass, CKO_PRIVATE_KEY);
+// Test names and failure messages show the case by its name.
+void PrintTo(const SharedIdCase& c, std::ostream* out) {
+    *out << c.name;
 }
 
-TEST_F(PkcsProviderWriteTest, PartsTheModuleWillNotDestroy) {
+class SharedIdDeletion : public PkcsProviderWriteTest, public testing::WithParamInterface<SharedIdCase> {
+protected:
+    json withId(json attributes) const {
+        if (GetParam().id) return withExtra(attributes, {{"CKA_ID", *GetParam().id}});
+        return without(attributes, "CKA_ID");
+    }
+};
+
+// Objects sharing one CKA_ID, or having none, are each deleted with their own
+// parts only: an RSA key pair whose private key shows its modulus, a CA
+// certificate, and an EC key pair whose private key shows no point but is the
+// only one of its kind.
+TEST_P(SharedIdDeletion, TakesOnlyTheObjectsOwnParts) {
+    const auto listed = startWith(json::array(
+        {withId(certificateObject("", m().rsaCertificate)), withId(rsaPublicKeyObject("")),
+         withId(privateKeyObject("", {{"CKA_MODULUS", hex(m().rsa.modulus)}})),
+         withId(certificateObject("", m().caCertificate)), withId(ecPublicKeyObject("")),
+         withId(privateKeyObject("", {{"CKA_KEY_TYPE", "CKK_EC"}}))}));
+    ASSERT_EQ(listed.size(), 3u);
+    EXPECT_EQ(listed[0].type, ObjectType::CertificateWithKey);
+    EXPECT_EQ(listed[0].body, m().rsaCertificate);
+    EXPECT_EQ(listed[1].type, ObjectType::Certificate);
+    EXPECT_EQ(listed[2].type, ObjectType::KeyPair);
+
+    const auto classes = [&] {
+        std::vector<CK_OBJECT_CLASS> left;
+        for (const Seen& object : tokenObjects()) left.push_back(object.objectClass);
+        return left;
+    };
+    provider_->deleteObject(tid_, listed[0].id, {});
+    EXPECT_EQ(classes(), (std::vector<CK_OBJECT_CLASS>{CKO_CERTIFICATE, CKO_PUBLIC_KEY, CKO_PRIVATE_KEY}));
+    EXPECT_EQ(tokenObjects()[0].value, m().caCertificate);
+    provider_->deleteObject(tid_, listed[2].id, {});
+    EXPECT_EQ(classes(), std::vector<CK_OBJECT_CLASS>{CKO_CERTIFICATE});
+    provider_->deleteObject(tid_, listed[1].id, {});
+    EXPECT_TRUE(tokenObjects().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, SharedIdDeletion,
+                         testing::Values(SharedIdCase{"NoId", std::nullopt}, SharedIdCase{"EmptyId", ""},
+                                         SharedIdCase{"SameId", "05"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Two private keys that show no public numbers, one key pair to delete: which
+// one is its own cannot be told, so nothing goes.
+TEST_F(PkcsProviderWriteTest, DeletingAKeyPairWhosePrivateKeyCannotBeToldApartChangesNothing) {
+    const auto listed =
+        startWith(json::array({certificateObject("05", m().caCertificate), certificateObject("05", m().ecCertificate),
+                               rsaPublicKeyObject("05"), privateKeyObject("05"), privateKeyObject("05")}));
+    ASSERT_EQ(listed.size(), 3u);
+    ASSERT_EQ(listed[2].type, ObjectType::KeyPair);
+    const auto before = snapshot();
+    EXPECT_EQ(statusOf([&] { provider_->deleteObject(tid_, listed[2].id, {}); }), status(StatusCode::InternalError));
+    EXPECT_EQ(snapshot(), before);
+}
+
+// Refusals the token announces (CKA_DESTROYABLE false) are found before
+// anything is destroyed.
+TEST_F(PkcsProviderWriteTest, PartsTheModuleWillNotDestroyStopTheDeleteBeforeItStarts) {
     const auto listed = startWith(json::array(
         {certificateObject("01", m().rsaCertificate), rsaPublicKeyObject("01"),
          privateKeyObject("01", {{"CKA_DESTROYABLE", false}, {"CKA_LABEL", "Crypto Pro container 1"}}),
          certificateObject("02", m().ecCertificate), ecPublicKeyObject("02"),
          privateKeyObject("02", {{"CKA_DESTROYABLE", false}, {"CKA_LABEL", "Crypto Protected"}})}));
     ASSERT_EQ(listed.size(), 2u);
+    const auto before = snapshot();
 
-    // The certificate and public key go before the private key is refused.
     EXPECT_EQ(statusOf([&] { provider_->deleteObject(tid_, listed[0].id, {}); }),
               status(StatusCode::CryptoProOperationProhibited));
-    EXPECT_EQ(objectsWithId(Bytes{0x01}).size(), 1u);
-
     EXPECT_THROW(provider_->deleteObject(tid_, listed[1].id, {}), zorvana::pkcs11::ActionProhibitedException);
-    EXPECT_EQ(objectsWithId(Bytes{0x02}).size(), 1u);
+    EXPECT_EQ(snapshot(), before);
+}
+
+// A token that fails part-way all the same: the failure is reported, and the
+// private key went first, so nothing is left that the list does not show.
+TEST_F(PkcsProviderWriteTest, DeleteFailingPartWayIsReportedAndLeavesTheObjectListed) {
+    const auto listed = startWith(json::array({certificateObject("01", m().rsaCertificate), rsaPublicKeyObject("01"),
+                                               privateKeyObject("01")}));
+    ASSERT_EQ(listed.size(), 1u);
+    failCall_("C_DestroyObject", 2, CKR_DEVICE_ERROR);
+    EXPECT_THROW(provider_->deleteObject(tid_, listed[0].id, {}), zorvana::pkcs11::DeviceErrorException);
+    const auto left = objectsWithId(Bytes{0x01});
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(left[0].objectClass, CKO_CERTIFICATE);
+    EXPECT_EQ(left[1].objectClass, CKO_PUBLIC_KEY);
+    const auto again = provider_->getObjects(tid_, {});
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].type, ObjectType::CertificateWithKey);
 }
 
 TEST_F(PkcsProviderWriteTest, GoneTokenIsTokenNotPresent) {

@@ -4,12 +4,16 @@
 #include "object_test_support.h"
 #include "running_backend.h"
 
+#include "backend/source/parser/importer.h"
+#include "tests/support/generated_certificates.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <optional>
 
 namespace interface_test {
 namespace {
@@ -129,20 +133,103 @@ TEST(ObjectCalls, DeletingWithTheUserLoggedInTakesTheWholeKeyPair) {
     EXPECT_EQ(toolObjects("Flash Key", kUserPin), kFlashCaOnly);
 }
 
-// Without a login the token shows no private objects, so only the public
-// parts go; the private key stays on the token, unlisted.
-TEST(ObjectCalls, DeletingWithoutLoginTakesThePublicPartsOnly) {
+// Without the User's login the token shows no private objects: a delete
+// could take only the public parts and leave the private key behind, so it
+// takes nothing.
+TEST(ObjectCalls, DeletingNeedsTheUserAndOtherwiseChangesNothing) {
     const auto tid = tokenWithSerial(kFlashKey);
     const auto ids = Backend::getObjectList(tid);
     ASSERT_EQ(ids.size(), 2u);
-    Backend::deleteObject(ids[0]);
-    EXPECT_EQ(Backend::getObjectList(tid), std::vector{ids[1]});
-    EXPECT_EQ(toolObjects("Flash Key"), kFlashCaOnly);
-    const auto withLogin = toolObjects("Flash Key", kUserPin);
-    ASSERT_EQ(withLogin.size(), 2u);
-    EXPECT_EQ(withLogin[0].kind, "Private Key");
-    EXPECT_EQ(withLogin[0].id, "01");
+    const auto before = toolObjects("Flash Key", kUserPin);
+    ASSERT_EQ(before.size(), 4u);
+
+    for (const auto oid : ids) EXPECT_THROW(Backend::deleteObject(oid), Backend::NotLoggedInException);
+    Backend::login(tid, UserType::Admin, kAdminPin);
+    for (const auto oid : ids) EXPECT_THROW(Backend::deleteObject(oid), Backend::NotLoggedInException);
+    Backend::logout(tid);
+
+    EXPECT_EQ(Backend::getObjectList(tid), ids);
+    EXPECT_EQ(toolObjects("Flash Key", kUserPin), before);
 }
+
+struct SharedIdCase {
+    const char* name;
+    std::optional<std::string> id;  // none: the objects have no CKA_ID at all
+};
+
+// Test names and failure messages show the case by its name.
+void PrintTo(const SharedIdCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class SharedId : public testing::TestWithParam<SharedIdCase> {};
+
+// Other PKCS#11 tools often write several certificates under one CKA_ID, or
+// under none: here the demo key pair with its certificate, the CA
+// certificate and the EC user's certificate.
+TEST_P(SharedId, EveryCertificateIsListedExportedAndDeletedOnItsOwn) {
+    const auto ecCertificate = Backend::readX509File(kDemo / "ec256.cert.pem");
+    ASSERT_TRUE(ecCertificate);
+    const auto ecDer = Backend::importDataFromX509(ecCertificate.get()).certificate;
+    const auto setId = [](nlohmann::json& attributes) {
+        if (GetParam().id)
+            attributes["CKA_ID"] = *GetParam().id;
+        else
+            attributes.erase("CKA_ID");
+    };
+    const auto tid = reinsertToken("flash-key", [&](nlohmann::json& token) {
+        nlohmann::json ec;
+        for (auto& object : token["objects"]) {
+            auto& attributes = object["attributes"];
+            if (!attributes.contains("CKA_ID")) continue;  // hardware features
+            setId(attributes);
+            if (attributes["CKA_LABEL"] == "Zorvana Demo CA") ec = attributes;
+        }
+        ec["CKA_VALUE"] = zv_support::hexText(ecDer.data(), static_cast<int>(ecDer.size()));
+        ec["CKA_LABEL"] = "Demo User EC";
+        token["objects"].push_back({{"attributes", ec}});
+    });
+
+    const auto ids = Backend::getObjectList(tid);
+    ASSERT_EQ(ids.size(), 3u);
+    const auto objects = describeObjects(tid);
+    EXPECT_EQ(objects[0].type, ObjectType::CertificateWithKey);
+    EXPECT_EQ(objects[1].type, ObjectType::Certificate);
+    EXPECT_EQ(objects[2].type, ObjectType::Certificate);
+    const char* const files[] = {"rsa2048.cert.pem", "ca.cert.pem", "ec256.cert.pem"};
+    const auto folder = RunningBackend::folders().home();
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const auto exported = folder / ("shared-" + std::to_string(i) + ".cer");
+        Backend::exportObject(ids[i], exported, 0, "");
+        EXPECT_EQ(fingerprint(exported, "DER"), fingerprint(kDemo / files[i], "PEM")) << files[i];
+    }
+
+    Backend::login(tid, UserType::User, kUserPin);
+    // Each describes its own key, not a neighbour's under the same CKA_ID.
+    EXPECT_EQ(Backend::getObjectInfoEx(tid, ids[0]).state, State::NotExtractable);
+    EXPECT_EQ(Backend::getObjectInfoEx(tid, ids[1]).state, State::NoPrivateKey);
+    EXPECT_EQ(Backend::getObjectInfoEx(tid, ids[2]).state, State::NoPrivateKey);
+    const auto labels = [] {
+        std::vector<std::string> kinds;
+        for (const auto& object : toolObjects("Flash Key", kUserPin)) kinds.push_back(object.kind + " " + object.label);
+        std::sort(kinds.begin(), kinds.end());
+        return kinds;
+    };
+    Backend::deleteObject(ids[1]);
+    EXPECT_EQ(labels(), (std::vector<std::string>{"Certificate Demo User EC", "Certificate Demo User RSA",
+                                                  "Private Key Demo User RSA", "Public Key Demo User RSA"}));
+    Backend::deleteObject(ids[0]);
+    EXPECT_EQ(labels(), std::vector<std::string>{"Certificate Demo User EC"});
+    EXPECT_EQ(Backend::getObjectList(tid), std::vector{ids[2]});
+    Backend::deleteObject(ids[2]);
+    EXPECT_TRUE(labels().empty());
+    Backend::logout(tid);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, SharedId,
+                         testing::Values(SharedIdCase{"SameId", "01"}, SharedIdCase{"EmptyId", ""},
+                                         SharedIdCase{"NoId", std::nullopt}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ForeignObjects, AreLookedForOnlyWhereTheyCannotBeListed) {
     const auto tid = tokenWithSerial(kFlashKey);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 
 namespace interface_test {
@@ -58,10 +59,15 @@ TEST_F(ObjectImport, FailuresComeFromTheFirstRun) {
     ASSERT_NE(missing, nullptr);
     EXPECT_THROW(missing->run(), Backend::FileSystemErrorException);
 
-    const auto garbage = importer(tokenWithSerial(kFlashKey), kData / "garbage.bin");
-    EXPECT_THROW(garbage->run(), Backend::DecodeErrorException);
-    // The failed step stays current.
-    EXPECT_THROW(garbage->run(), Backend::DecodeErrorException);
+    // An empty file is no certificate or container either.
+    std::ofstream(folder / "empty.cer").close();
+    for (const fs::path& file : {kData / "garbage.bin", folder / "empty.cer"}) {
+        SCOPED_TRACE(file);
+        const auto undecodable = importer(tokenWithSerial(kFlashKey), file);
+        EXPECT_THROW(undecodable->run(), Backend::DecodeErrorException);
+        // The failed step stays current.
+        EXPECT_THROW(undecodable->run(), Backend::DecodeErrorException);
+    }
 }
 
 struct CertificateCase {
@@ -204,6 +210,33 @@ TEST_F(ObjectImport, FailedKeyWriteKeepsTheObjectsItWouldReplace) {
     EXPECT_EQ(again->run(), ImportStatus::Done);
     EXPECT_EQ(toolObjects("Flash Key", kUserPin).size(), onToken.size());
     Backend::logout(tid);
+}
+
+// An imported key pair is deleted whole or not at all: without the User's
+// login its private key is out of sight, so the delete is refused and leaves
+// the token as it was.
+TEST_F(ObjectImport, ImportedKeyPairIsDeletedWithItsPrivateKeyOrNotAtAll) {
+    const auto tid = tokenWithSerial(kFlashKey);
+    Backend::login(tid, UserType::User, kUserPin);
+    const auto import = importer(tid, kData / "rsa.p12");
+    import->setPassword(kPassword);
+    ASSERT_EQ(import->run(), ImportStatus::Done);
+    Backend::logout(tid);
+    const auto onToken = toolObjects("Flash Key", kUserPin);
+    const auto written = newIds(onToken, {"01", "02"});
+    ASSERT_EQ(written.size(), 1u);
+    ASSERT_EQ(kindsById(onToken, written[0]).size(), 3u);
+
+    const auto ids = Backend::getObjectList(tid);
+    for (const auto oid : ids) EXPECT_THROW(Backend::deleteObject(oid), Backend::NotLoggedInException);
+    EXPECT_EQ(toolObjects("Flash Key", kUserPin), onToken);
+    EXPECT_EQ(Backend::getObjectList(tid), ids);
+
+    Backend::login(tid, UserType::User, kUserPin);
+    for (const auto oid : ids) Backend::deleteObject(oid);
+    EXPECT_TRUE(Backend::getObjectList(tid).empty());
+    Backend::logout(tid);
+    EXPECT_TRUE(toolObjects("Flash Key", kUserPin).empty());
 }
 
 TEST_F(ObjectImport, ContainersTheTokenCannotTake) {

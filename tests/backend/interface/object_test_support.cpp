@@ -1,5 +1,7 @@
 #include "object_test_support.h"
 
+#include "interface_support.h"
+
 #include "pkcs11/vendor.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 #include <stdio.h>
 #include <sys/wait.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -119,6 +122,21 @@ void failModuleCall(const char* function, unsigned long nth, CK_RV rv) {
 
 void resetModuleFaults() {
     reinterpret_cast<void (*)()>(moduleHook("zvst_test_reset"))();
+}
+
+Backend::Types::tid_t reinsertToken(const std::string& name, const std::function<void(nlohmann::json&)>& edit) {
+    using Type = Backend::Types::TokenEvent::Type;
+    const auto presence = [](Type type) {
+        return [type](const Backend::Types::TokenEvent& event) { return event.type == type; };
+    };
+    tool({"remove", name});
+    waitForEvent(presence(Type::Removed));
+    const fs::path file = fs::path(std::getenv("ZV_SOFTTOKEN_DIR")) / (name + ".json");
+    nlohmann::json token = readJson(file);
+    edit(token);
+    writeJson(file, token);
+    tool({"insert", name});
+    return waitForEvent(presence(Type::Added)).tid;
 }
 
 std::vector<Backend::Types::Object> describeObjects(Backend::Types::tid_t tid) {

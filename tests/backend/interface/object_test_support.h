@@ -5,9 +5,12 @@
 
 #include "backend/source/backend_interface.h"
 
+#include <nlohmann/json.hpp>
+
 #include <p11-kit/pkcs11.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +38,10 @@ std::vector<ToolObject> toolObjects(const std::string& tokenLabel, const std::st
 // The stand-in's fault hooks in this process's copy of the module.
 void failModuleCall(const char* function, unsigned long nth, CK_RV rv);
 void resetModuleFaults();
+
+// Takes the token with file `name` out, changes its file with `edit` and puts
+// it back; returns its new token id.
+Backend::Types::tid_t reinsertToken(const std::string& name, const std::function<void(nlohmann::json&)>& edit);
 
 // Ids and descriptions of a token's objects in list order.
 std::vector<Backend::Types::Object> describeObjects(Backend::Types::tid_t tid);

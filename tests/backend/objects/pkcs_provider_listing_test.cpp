@@ -1,6 +1,7 @@
 // Listing a token's objects through the PKCS#11 provider on the stand-in:
-// pairing by CKA_ID, order, private objects, keys that cannot be described
-// and objects that vanish while they are read.
+// pairing by CKA_ID (and by key where objects share one), order, private
+// objects, keys that cannot be described and objects that vanish while they
+// are read.
 #include "softtoken_provider_fixture.h"
 
 #include "../log_capture.h"
@@ -67,13 +68,32 @@ const ListingCase kCases[] = {
     {.name = "KeyPairsWithoutCertificateAreSubjectPublicKeyInfos",
      .objects = [] { return json::array({rsaPublicKeyObject("03"), ecPublicKeyObject("04")}); },
      .expected = {{ObjectType::KeyPair, Body::RsaKey}, {ObjectType::KeyPair, Body::EcKey}}},
-    {.name = "OnlyTheFirstCertificateOfAnIdCounts",
+    {.name = "EveryCertificateUnderOneIdIsListedAndTheKeyJoinsItsOwn",
      .objects =
          [] {
-             return json::array({certificateObject("01", m().rsaCertificate),
-                                 certificateObject("01", m().caCertificate), rsaPublicKeyObject("01")});
+             return json::array({certificateObject("01", m().caCertificate),
+                                 certificateObject("01", m().rsaCertificate), rsaPublicKeyObject("01")});
          },
-     .expected = {{ObjectType::CertificateWithKey, Body::RsaCertificate}}},
+     .expected = {{ObjectType::Certificate, Body::CaCertificate},
+                  {ObjectType::CertificateWithKey, Body::RsaCertificate}}},
+    {.name = "KeyPairsUnderOneIdAreEachListed",
+     .objects =
+         [] {
+             return json::array(
+                 {rsaPublicKeyObject("01"), ecPublicKeyObject("01"), certificateObject("01", m().ecCertificate)});
+         },
+     .expected = {{ObjectType::CertificateWithKey, Body::EcCertificate}, {ObjectType::KeyPair, Body::RsaKey}}},
+    {.name = "CertificatesWithoutIdAreEachListed",
+     .objects =
+         [] {
+             return json::array({without(certificateObject("", m().rsaCertificate), "CKA_ID"),
+                                 certificateObject("", m().caCertificate),
+                                 without(certificateObject("", m().ecCertificate), "CKA_ID"),
+                                 without(ecPublicKeyObject(""), "CKA_ID")});
+         },
+     .expected = {{ObjectType::Certificate, Body::RsaCertificate},
+                  {ObjectType::Certificate, Body::CaCertificate},
+                  {ObjectType::CertificateWithKey, Body::EcCertificate}}},
     {.name = "PublicKeysStoredPrivateAreNotListed",
      .objects =
          [] {

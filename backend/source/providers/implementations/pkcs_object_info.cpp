@@ -2,6 +2,8 @@
 // token and may leave it, and the key's own validity dates.
 #include "backend/source/providers/implementations/pkcs_provider.h"
 
+#include "backend/source/providers/implementations/pkcs_object_parts.h"
+
 #include "pkcs11/object.h"
 #include "pkcs11/session.h"
 #include "pkcs11/token.h"
@@ -33,9 +35,8 @@ std::optional<std::tm> dateOf(const p11::Attributes& attributes) {
 }
 
 // Objects of the maker's own CSP carry a non-zero vendor mark.
-bool anyMarkedByVendorCsp(p11::Session& session, const Bytes& ckaId) {
-    const p11::Attributes byId{p11::AttributeOf<AttributeType::Id>(ckaId)};
-    for (const p11::Object& object : session.findObjects(byId)) {
+bool anyMarkedByVendorCsp(const std::vector<p11::Object>& objects) {
+    for (const p11::Object& object : objects) {
         try {
             const p11::Attributes attributes = object.getAttributes({AttributeType::VendorObjectAttribute});
             const auto* mark = attributes.get<AttributeType::VendorObjectAttribute>();
@@ -55,13 +56,22 @@ Types::ObjectInfoEx PkcsProvider::getObjectInfoEx(Types::tid_t tid, ProviderObje
     p11::Session session = token->openSession(CKF_RW_SESSION);
 
     // Private keys are found only while the User is logged in.
-    const p11::Attributes privateKeyById{p11::AttributeOf<AttributeType::Class>(p11::ObjectClass::PrivateKey),
-                                         p11::AttributeOf<AttributeType::Id>(ckaId)};
-    const std::vector<p11::Object> keys = session.findObjects(privateKeyById);
+    std::vector<p11::Object> keys;
+    std::vector<p11::Object> marked;  // where to look for the vendor mark
+    if (const std::optional<ProviderObject> listed = objectSharingCkaId(id)) {
+        ObjectParts parts = partsOf(session, ckaId, *listed);
+        keys = parts.privateKeys.empty() ? parts.undecidedPrivateKeys : parts.privateKeys;
+        marked = parts.certificates;
+        marked.insert(marked.end(), parts.publicKeys.begin(), parts.publicKeys.end());
+    } else {
+        keys = session.findObjects(p11::Attributes(p11::AttributeOf<AttributeType::Class>(p11::ObjectClass::PrivateKey),
+                                                   p11::AttributeOf<AttributeType::Id>(ckaId)));
+        if (keys.empty()) marked = session.findObjects(p11::Attributes(p11::AttributeOf<AttributeType::Id>(ckaId)));
+    }
 
     Types::ObjectInfoEx info;
     if (keys.empty()) {
-        info.state = anyMarkedByVendorCsp(session, ckaId) ? State::MarvoCspObject : State::NoPrivateKey;
+        info.state = anyMarkedByVendorCsp(marked) ? State::MarvoCspObject : State::NoPrivateKey;
         return info;
     }
 

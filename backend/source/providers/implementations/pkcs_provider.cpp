@@ -60,19 +60,20 @@ std::shared_ptr<p11::Token> PkcsProvider::findTokenBySerial(std::uint64_t serial
     return nullptr;
 }
 
-ProviderObjectId PkcsProvider::issueId(const Bytes& ckaId, const Bytes& body, Types::Object::ObjectType type) {
+ProviderObjectId PkcsProvider::issueId(const Bytes& ckaId, const Bytes& body, Types::Object::ObjectType type,
+                                       bool sharesCkaId) {
     const ProviderObjectId id = nextId_.fetch_add(1);
     std::lock_guard lock(mapsMutex_);
     objectIds_[id] = ckaId;
-    // Without a CKA_ID the object is told apart from its neighbours by its contents.
-    if (ckaId.empty()) withoutCkaId_[id] = ProviderObject{body, type, id};
+    // Told apart from its neighbours by its contents.
+    if (sharesCkaId || ckaId.empty()) sharingCkaId_[id] = ProviderObject{body, type, id};
     return id;
 }
 
-std::optional<ProviderObject> PkcsProvider::objectWithoutCkaId(ProviderObjectId id) const {
+std::optional<ProviderObject> PkcsProvider::objectSharingCkaId(ProviderObjectId id) const {
     std::lock_guard lock(mapsMutex_);
-    const auto found = withoutCkaId_.find(id);
-    if (found == withoutCkaId_.end()) return std::nullopt;
+    const auto found = sharingCkaId_.find(id);
+    if (found == sharingCkaId_.end()) return std::nullopt;
     return found->second;
 }
 

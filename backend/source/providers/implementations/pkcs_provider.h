@@ -61,12 +61,15 @@ private:
     std::shared_ptr<zorvana::pkcs11::Token> getToken(Types::tid_t tid);
     std::shared_ptr<zorvana::pkcs11::Token> findTokenBySerial(std::uint64_t serial) const;
 
-    // A fresh id for an object with this CKA_ID.
-    ProviderObjectId issueId(const Bytes& ckaId, const Bytes& body, Types::Object::ObjectType type);
+    // A fresh id for an object with this CKA_ID. `sharesCkaId`: other listed
+    // objects carry the same CKA_ID, so it does not single this one out.
+    ProviderObjectId issueId(const Bytes& ckaId, const Bytes& body, Types::Object::ObjectType type,
+                             bool sharesCkaId = false);
     // BackendException(ObjectNotFound) for an id never issued.
     Bytes ckaIdOf(ProviderObjectId id) const;
-    // What was listed under an id whose CKA_ID is empty.
-    std::optional<ProviderObject> objectWithoutCkaId(ProviderObjectId id) const;
+    // What was listed under an id whose CKA_ID is empty or shared: its parts
+    // are found by their contents. Nothing for an id its CKA_ID singles out.
+    std::optional<ProviderObject> objectSharingCkaId(ProviderObjectId id) const;
 
     // A UUID that no object this provider has listed or written carries.
     Bytes generateCkaId() const;
@@ -81,7 +84,7 @@ private:
     mutable std::mutex mapsMutex_;
     std::map<ProviderObjectId, Bytes> objectIds_;  // only grows
     std::map<Types::tid_t, std::weak_ptr<zorvana::pkcs11::Token>> tokenCache_;
-    std::map<ProviderObjectId, ProviderObject> withoutCkaId_;  // only grows, like objectIds_
+    std::map<ProviderObjectId, ProviderObject> sharingCkaId_;  // only grows, like objectIds_
 
     // Shared by every PKCS#11 provider object: ids are never reused in a process.
     static std::atomic<ProviderObjectId> nextId_;

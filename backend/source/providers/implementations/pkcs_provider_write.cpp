@@ -3,6 +3,7 @@
 #include "backend/source/providers/implementations/pkcs_provider.h"
 
 #include "backend/source/exceptions.h"
+#include "backend/source/providers/implementations/pkcs_object_parts.h"
 #include "backend/source/providers/implementations/pkcs_object_templates.h"
 #include "backend/source/providers/implementations/uuid.h"
 
@@ -70,17 +71,14 @@ ProviderObject PkcsProvider::writeCertificate(Types::tid_t tid, const Bytes& cer
     const auto token = getToken(tid);
     p11::Session session = token->openSession(CKF_RW_SESSION);
 
-    std::vector<p11::Object> replaced = certificatesWithId(session, ckaId);
-    if (ckaId.empty()) {
-        // Unrelated certificates share the empty CKA_ID: only the one listed
-        // with this key pair is replaced.
-        const std::optional<ProviderObject> listed = objectWithoutCkaId(id);
-        std::erase_if(replaced, [&](const p11::Object& certificate) {
-            if (!listed || listed->type != ObjectType::CertificateWithKey) return true;
-            const p11::Attributes value = certificate.getAttributes({AttributeType::Value});
-            const auto* der = value.get<AttributeType::Value>();
-            return der == nullptr || der->value() != listed->body;
-        });
+    std::vector<p11::Object> replaced;
+    if (const std::optional<ProviderObject> listed = objectSharingCkaId(id)) {
+        // Unrelated certificates share the CKA_ID: only the one listed with
+        // this key pair is replaced.
+        if (listed->type == ObjectType::CertificateWithKey)
+            replaced = certificatesWithValue(session, ckaId, listed->body);
+    } else {
+        replaced = certificatesWithId(session, ckaId);
     }
     if (!replaced.empty() && !overwrite) throw BackendException(StatusCode::MatchingObjectExist);
     // The new certificate first: when the token refuses it, the old one is
