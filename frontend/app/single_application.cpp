@@ -24,7 +24,8 @@ bool processAlive(qint32 pid)
     return kill(pid, 0) == 0 || errno != ESRCH;
 }
 
-QString loginName()
+// Per login name: two users can each run one instance.
+QString instanceKey()
 {
     const passwd* entry = getpwuid(getuid());
     if (entry == nullptr || entry->pw_name == nullptr) {
@@ -37,7 +38,7 @@ QString loginName()
 
 SingleApplication::SingleApplication(int& argc, char** argv)
     : QApplication(argc, argv, 1)
-    , sharedMemory(new QSharedMemory(loginName(), this))
+    , sharedMemory(new QSharedMemory(instanceKey(), this))
 {
 }
 
@@ -50,19 +51,12 @@ SingleApplication::~SingleApplication()
 
 bool SingleApplication::isPrimaryInstance()
 {
-    bool attached = sharedMemory->attach(QSharedMemory::ReadWrite);
-    if (!attached) {
-        if (!sharedMemory->create(pidSize, QSharedMemory::ReadWrite)) {
-            // Two instances starting at the same moment: the other one created
-            // the segment between our attach and our create.
-            if (sharedMemory->error() != QSharedMemory::AlreadyExists
-                || !sharedMemory->attach(QSharedMemory::ReadWrite)) {
-                throw std::runtime_error("Shared memory wasn't created");
-            }
-            attached = true;
-        }
+    const bool attached = sharedMemory->attach(QSharedMemory::ReadWrite);
+    if (!attached && !sharedMemory->create(pidSize, QSharedMemory::ReadWrite)) {
+        throw std::runtime_error("Shared memory wasn't created");
     }
 
+    // A failed lock goes on as if locked.
     sharedMemory->lock();
     if (attached) {
         qint32 ownerPid = 0;

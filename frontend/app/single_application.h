@@ -18,7 +18,8 @@ public:
     // True when this process is now the registered instance of its user,
     // false while another live instance of the same user holds the segment.
     // Throws std::runtime_error "Shared memory wasn't created" when the
-    // segment can neither be attached nor created.
+    // segment can neither be attached nor created (also when another
+    // instance created it between the two attempts).
     bool isPrimaryInstance();
 
 private:
