@@ -2,10 +2,11 @@
 # scripts/test; each service records how to stop it in ZV_STOP_ACTIONS.
 ZV_STOP_ACTIONS=()
 
+source "$(dirname "${BASH_SOURCE[0]}")/pcscd.sh"
+
 # The PC/SC daemon: the start-up probe and the card checks talk to it.
 zv_start_pcscd() {
-  local socket=/run/pcscd/pcscd.comm
-  if [ -S "$socket" ] && pgrep -x pcscd >/dev/null 2>&1; then
+  if zv_pcscd_running; then
     # One already runs (a desktop session, or an earlier run). Reader
     # drivers are loaded at its start: one started before vsmartcard-vpcd
     # was installed has no virtual reader for the card tests.
@@ -18,16 +19,7 @@ zv_start_pcscd() {
     done
     return 0
   fi
-  mkdir -p /run/pcscd
-  pcscd --foreground >/tmp/zv-pcscd.log 2>&1 &
-  local pid=$!
-  ZV_STOP_ACTIONS+=("kill $pid; wait $pid 2>/dev/null")
-  for _ in $(seq 1 100); do
-    [ -S "$socket" ] && return 0
-    sleep 0.1
-  done
-  echo "test: pcscd did not start; see /tmp/zv-pcscd.log" >&2
-  return 1
+  zv_ensure_pcscd
 }
 
 zv_start_services() {
@@ -35,11 +27,4 @@ zv_start_services() {
   export ZV_BUILD_DIR=$build
   export LD_LIBRARY_PATH="$build/lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
   zv_start_pcscd
-}
-
-zv_stop_services() {
-  local action
-  for action in "${ZV_STOP_ACTIONS[@]}"; do
-    eval "$action" || true
-  done
 }

@@ -27,8 +27,8 @@ PemContent contentFromJson(const nlohmann::json& json) {
 
 }  // namespace
 
-std::vector<DemoToken> buildDemoTokens() {
-    const nlohmann::json demo = nlohmann::json::parse(demoFile("demo-tokens.json"));
+std::vector<DemoToken> buildDemoTokens(const std::string& setFile) {
+    const nlohmann::json demo = nlohmann::json::parse(demoFile(setFile));
     const nlohmann::json& defaults = demo.at("factoryDefaultPins");
     std::vector<DemoToken> tokens;
     for (nlohmann::json entry : demo.at("tokens")) {

@@ -21,7 +21,8 @@ struct DemoToken {
     TokenData data;
 };
 
-// Builds every demo token; throws std::exception on bad demo data.
-std::vector<DemoToken> buildDemoTokens();
+// Builds every token of a set file (a data file such as "demo-tokens.json");
+// throws std::exception on bad demo data.
+std::vector<DemoToken> buildDemoTokens(const std::string& setFile);
 
 }  // namespace zvst

@@ -1,5 +1,6 @@
 // zv-softtoken: manages the virtual tokens of the token-module stand-in.
 //   zv-softtoken demo          writes the demo token set (all inserted)
+//   zv-softtoken kinds         writes the token kinds the window tells apart (all inserted)
 //   zv-softtoken list          lists the tokens and whether they are inserted
 //   zv-softtoken insert NAME   inserts a token
 //   zv-softtoken remove NAME   removes a token
@@ -18,7 +19,7 @@ using namespace zvst;
 namespace {
 
 int usage() {
-    std::cerr << "usage: zv-softtoken demo | list | insert NAME | remove NAME\n"
+    std::cerr << "usage: zv-softtoken demo | kinds | list | insert NAME | remove NAME\n"
                  "state folder: $ZV_SOFTTOKEN_DIR, else ~/.local/share/zv-softtoken\n";
     return 2;
 }
@@ -31,10 +32,10 @@ bool validName(const std::string& name) {
     return true;
 }
 
-int demo(const fs::path& folder) {
+int writeSet(const fs::path& folder, const std::string& setFile) {
     fs::create_directories(folder);
     fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
-    const std::vector<DemoToken> tokens = buildDemoTokens();
+    const std::vector<DemoToken> tokens = buildDemoTokens(setFile);
     FolderLock lock(folder);
     for (DemoToken token : tokens) {
         const fs::path file = tokenFile(folder, token.name);
@@ -49,9 +50,9 @@ int demo(const fs::path& folder) {
         writeTokenFile(file, token.data);
     }
     std::cout << "Demo tokens in " << folder.string() << "\n\n";
-    std::printf("%-12s %-9s %-9s %s\n", "NAME", "USER PIN", "ADMIN PIN", "WHAT IT SHOWS");
+    std::printf("%-18s %-9s %-9s %s\n", "NAME", "USER PIN", "ADMIN PIN", "WHAT IT SHOWS");
     for (const DemoToken& token : tokens)
-        std::printf("%-12s %-9s %-9s %s\n", token.name.c_str(), token.userPin.c_str(), token.adminPin.c_str(),
+        std::printf("%-18s %-9s %-9s %s\n", token.name.c_str(), token.userPin.c_str(), token.adminPin.c_str(),
                     token.about.c_str());
     return 0;
 }
@@ -100,7 +101,8 @@ int main(int argc, char** argv) {
     const std::string command = argv[1];
     try {
         const fs::path folder = stateFolder();
-        if (command == "demo" && argc == 2) return demo(folder);
+        if (command == "demo" && argc == 2) return writeSet(folder, "demo-tokens.json");
+        if (command == "kinds" && argc == 2) return writeSet(folder, "kinds-tokens.json");
         if (command == "list" && argc == 2) return list(folder);
         if (command == "insert" && argc == 3) return setInserted(folder, argv[2], true);
         if (command == "remove" && argc == 3) return setInserted(folder, argv[2], false);
