@@ -31,22 +31,26 @@ std::string containerNamePattern(std::uint64_t serial) {
     return pattern.str();
 }
 
+std::vector<std::string> tokenContainerNames(std::vector<std::string> names, std::uint64_t serial) {
+    const std::regex filter(containerNamePattern(serial), std::regex::ECMAScript);
+    std::erase_if(names, [&](const std::string& name) { return !std::regex_match(name, filter); });
+    return names;
+}
+
 std::vector<std::string> CryptoProProvider::enumTokenContainers(const std::string& providerName,
                                                                 DWORD providerType, Types::tid_t tid) {
     CryptProv context =
         makeCryptProv(library_, nullptr, providerName.c_str(), providerType, CRYPT_VERIFYCONTEXT | CRYPT_SILENT);
-    const std::string pattern = containerNamePattern(serialReader_->getSerial(tid));
+    const std::uint64_t serial = serialReader_->getSerial(tid);
+    const std::string pattern = containerNamePattern(serial);
     try {
         context.setParam(PP_CONTAINER_FILTER, reinterpret_cast<const BYTE*>(pattern.c_str()));
     } catch (const CapiWrapper::BadArgumentsException&) {
         // A CSP without filters lists every container; the filter below does its work.
     }
-    std::vector<std::string> names = context.enumContainers(CRYPT_UNIQUE);
-    // Applied whatever the CSP did with the pattern, so both kinds of CSP
+    // Filtered whatever the CSP did with the pattern, so both kinds of CSP
     // give the same list.
-    const std::regex filter(pattern, std::regex::ECMAScript);
-    std::erase_if(names, [&](const std::string& name) { return !std::regex_match(name, filter); });
-    return names;
+    return tokenContainerNames(context.enumContainers(CRYPT_UNIQUE), serial);
 }
 
 void CryptoProProvider::presentPin(CryptProv& context, const std::string& containerName, std::string_view pin) {

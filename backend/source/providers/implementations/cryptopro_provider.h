@@ -70,5 +70,7 @@ std::vector<std::uint8_t> subjectPublicKeyInfoFromBlob(const std::vector<std::ui
 // in lower-case hexadecimal stands in it as a whole (not as part of a longer
 // hexadecimal number), on one line.
 std::string containerNamePattern(std::uint64_t serial);
+// The names that containerNamePattern(serial) matches, in their order.
+std::vector<std::string> tokenContainerNames(std::vector<std::string> names, std::uint64_t serial);
 
 }  // namespace Backend
