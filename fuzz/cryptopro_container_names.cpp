@@ -7,6 +7,7 @@
 #include "fuzz/support/fuzz_input.h"
 
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const std::vector<std::string> kept = Backend::tokenContainerNames(names, serial);
+    // The filter means what the pattern the CSP is given means; the
+    // standard library's engine serves as the yardstick on short names.
+    const std::regex pattern(Backend::containerNamePattern(serial), std::regex::ECMAScript);
+    for (const std::string& name : names)
+        if (name.size() <= 512 && std::regex_match(name, pattern) != Backend::containerNameBelongsTo(name, serial))
+            std::abort();
     if (kept.size() > names.size()) std::abort();
     // Every kept name was given, in the same order.
     auto next = names.begin();
