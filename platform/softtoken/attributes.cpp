@@ -1,5 +1,7 @@
 #include "platform/softtoken/attributes.h"
 
+#include "platform/softtoken/json_number.h"
+
 #include "pkcs11/vendor.h"
 
 #include <nlohmann/json.hpp>
@@ -183,12 +185,12 @@ Bytes valueFromJson(CK_ATTRIBUTE_TYPE type, const nlohmann::json& json) {
                 if (named.attr == type && text == named.name) return ulongBytes(named.value);
             throw std::invalid_argument("unknown value " + text + " for " + info->name);
         }
-        return ulongBytes(json.get<CK_ULONG>());
+        return ulongBytes(jsonNumber<CK_ULONG>(json));
     case AttrKind::Bool:
         if (json.is_boolean()) return boolBytes(json.get<bool>());
-        return Bytes{json.get<unsigned char>()};
+        return Bytes{jsonNumber<unsigned char>(json)};
     case AttrKind::Byte:
-        return Bytes{json.get<unsigned char>()};
+        return Bytes{jsonNumber<unsigned char>(json)};
     case AttrKind::String:
     case AttrKind::Date:
         return stringBytes(json.get<std::string>());
