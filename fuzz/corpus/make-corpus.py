@@ -101,6 +101,15 @@ def import_file() -> None:
     for p12 in sorted(OBJECT_DATA.glob("*.p12")):
         write("import_file", p12.name, password + p12.read_bytes())
     write("import_file", "ec-wrong-password.p12", b"\x03abc" + (OBJECT_DATA / "ec.p12").read_bytes())
+    # Without MAC and encryption, with no password: changed bytes still reach
+    # the bags instead of failing the MAC.
+    plain = ["-nomac", "-keypbe", "NONE", "-certpbe", "NONE", "-passout", "pass:"]
+    for name, args in (("ec-plain.p12", ["-inkey", "ec.key.pem", "-in", "ec.cert.pem"]),
+                       ("rsa-key-plain.p12", ["-inkey", "rsa.key.pem", "-nocerts"]),
+                       ("rsa-cert-plain.p12", ["-in", "rsa.cert.pem", "-nokeys"])):
+        made = subprocess.run(["openssl", "pkcs12", "-export", *plain, *args], cwd=OBJECT_DATA, check=True,
+                              capture_output=True).stdout
+        write("import_file", name, no_password + made)
 
 
 ALG_IDS = {"gost2001": 0x2E23, "gost2012-256": 0x2E49, "gost2012-256-bare": 0x2E49, "gost2012-512": 0x2E3D}
