@@ -159,6 +159,25 @@ TEST_F(SofttokenModuleTest, TokenObjectsPersistAndSessionObjectsDieWithTheirSess
     EXPECT_EQ(find(session, {attrBytes(CKA_LABEL, kept)}).size(), 1u);
 }
 
+TEST_F(SofttokenModuleTest, TextValuesOfAnyBytesPersist) {
+    // Bytes that are no UTF-8 text, and text that reads like the file's own
+    // "hex:" form, come back as they were written.
+    const CK_SLOT_ID slot = slotOf("Flash Key");
+    CK_SESSION_HANDLE session = open(slot);
+    CK_OBJECT_CLASS dataClass = CKO_DATA;
+    CK_BBOOL yes = CK_TRUE;
+    const std::vector<std::string> labels = {"\xff\xfe label", "hex:41", "plain"};
+    for (const std::string& label : labels) {
+        CK_ATTRIBUTE onToken[] = {attr(CKA_CLASS, dataClass), attr(CKA_TOKEN, yes), attrBytes(CKA_LABEL, label)};
+        CK_OBJECT_HANDLE object = 0;
+        EXPECT_EQ(f_->C_CreateObject(session, onToken, 3, &object), CKR_OK) << label;
+    }
+    ASSERT_EQ(f_->C_Finalize(nullptr), CKR_OK);
+    ASSERT_EQ(initialize(), CKR_OK);
+    session = open(slot);
+    for (const std::string& label : labels) EXPECT_EQ(find(session, {attrBytes(CKA_LABEL, label)}).size(), 1u) << label;
+}
+
 TEST_F(SofttokenModuleTest, CreateChecksTemplatesAndRights) {
     const CK_SLOT_ID slot = slotOf("Flash Key");
     const CK_SESSION_HANDLE session = open(slot);
