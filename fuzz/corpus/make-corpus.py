@@ -4,10 +4,10 @@
 Run from anywhere with the openssl CLI on the path and, for the token files,
 a built zv-softtoken tool: make-corpus.py [BUILD_FOLDER] (default
 build/plain). Rewrites the folders beside this script; the seeds are kept
-small so the test suite's replay of them stays quick.
+small so the test suite's replay of them stays quick. Inputs that found a
+fault are kept beside the seeds as regression-*.
 """
 import os
-import shutil
 import struct
 import subprocess
 import sys
@@ -233,9 +233,10 @@ def softtoken(build: Path) -> None:
 
 def main() -> None:
     build = Path(sys.argv[1]) if len(sys.argv) > 1 else ROOT / "build/plain"
-    for folder in HERE.iterdir():
-        if folder.is_dir():
-            shutil.rmtree(folder)
+    # Inputs that once found a fault ("regression-*") are kept.
+    for seed in HERE.glob("*/*"):
+        if not seed.name.startswith("regression-"):
+            seed.unlink()
     certs = certificates()
     keys = gost_public_keys()
     object_json(certs, keys)
