@@ -9,6 +9,7 @@
 #include "engine/crypto/ec.h"
 #include "engine/engine_errors.h"
 #include "engine/engine_objects.h"
+#include "engine/gost_errors.h"
 #include "engine/orig/gost_ec_sign.h"
 #include "engine/util/lookups.h"
 
@@ -124,6 +125,14 @@ int zv_eng_ec_key_init(zv_eng_ec_key *object, EC_KEY *key, int nid, int paramset
     rec->key = key;
     rec->nid = nid;
     rec->lib_key = NULL;
+    /* The key type fixes the curve's size: a known parameter set of the other
+     * size made keys whose key and signature sizes disagreed with the type's.
+     * Unknown sets are refused below, as unsupported. */
+    const int paramset_bits = zv_eng_paramset_key_bits(paramset_nid);
+    if (paramset_bits != 0 && paramset_bits != zv_eng_key_type_bits(nid)) {
+        ZV_GOST_RAISE(ZV_GOST_R_INVALID_PARAMSET);
+        return 0;
+    }
     const zv_crypt_status status = zv_crypt_ec_key_new(zv_eng_get0_crypt(), ZV_CRYPT_EC_KEY_TYPE_GOST,
                                                        (uint32_t)zv_eng_paramset_to_curve(paramset_nid), &rec->lib_key);
     if (status != ZV_CRYPT_OK) {

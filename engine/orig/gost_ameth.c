@@ -11,6 +11,7 @@
 #include "engine/orig/gost_asn1.h"
 #include "engine/orig/gost_pmeth.h"
 #include "engine/soft/ec_key.h"
+#include "engine/util/lookups.h"
 
 static int is_gost_ec_nid(int nid)
 {
@@ -245,12 +246,8 @@ static int pub_cmp_gost_ec(const EVP_PKEY *a, const EVP_PKEY *b)
 
 static int pkey_bits_gost(const EVP_PKEY *pkey)
 {
-    switch (EVP_PKEY_get_base_id(pkey)) {
-    case NID_id_GostR3410_2001:
-    case NID_id_GostR3410_2012_256: return 256;
-    case NID_id_GostR3410_2012_512: return 512;
-    default: return -1;
-    }
+    const int bits = zv_eng_key_type_bits(EVP_PKEY_get_base_id(pkey));
+    return bits != 0 ? bits : -1;
 }
 
 static int pkey_size_gost(const EVP_PKEY *pkey)

@@ -10,16 +10,12 @@
 #include "engine/orig/gost_ameth_internal.h"
 #include "engine/orig/gost_asn1.h"
 #include "engine/soft/ec_key.h"
+#include "engine/util/lookups.h"
 
 /* Private key length in bytes for a key type; 0 for others. */
 static int private_len(int nid)
 {
-    switch (nid) {
-    case NID_id_GostR3410_2001:
-    case NID_id_GostR3410_2012_256: return 32;
-    case NID_id_GostR3410_2012_512: return 64;
-    default: return 0;
-    }
+    return zv_eng_key_type_bits(nid) / 8;
 }
 
 /* d = first chunk times every further chunk modulo the group order, all

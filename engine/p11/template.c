@@ -26,30 +26,35 @@ zv_eng_p11_template zv_eng_p11_template_new(void)
     return tmpl;
 }
 
-/* Moves every value pointer by the distance the area moved. */
+/* Moves every value pointer by the distance the area moved. Empty values
+ * added while there was no area yet point nowhere and stay so. */
 static void rebase(CK_ATTRIBUTE *attrs, size_t count, uintptr_t from, unsigned char *to)
 {
     for (size_t i = 0; i < count; ++i)
-        attrs[i].pValue = to + ((uintptr_t)attrs[i].pValue - from);
+        if (attrs[i].pValue != NULL)
+            attrs[i].pValue = to + ((uintptr_t)attrs[i].pValue - from);
 }
 
 zv_eng_p11_template zv_eng_p11_template_copy(const zv_eng_p11_template *source)
 {
     zv_eng_p11_template copy = zv_eng_p11_template_new();
-    if (copy.rec == NULL || source->rec->area == NULL)
+    if (copy.rec == NULL || source->rec->count == 0)
         return copy;
+    /* A template of empty values only has no area, but has its attributes. */
     const zv_eng_p11_template_rec *from = source->rec;
-    unsigned char *area = OPENSSL_malloc(from->used);
+    unsigned char *area = from->used > 0 ? OPENSSL_malloc(from->used) : NULL;
     CK_ATTRIBUTE *attrs = OPENSSL_malloc(from->count * sizeof *attrs);
-    if (area == NULL || attrs == NULL) {
+    if ((from->used > 0 && area == NULL) || attrs == NULL) {
         OPENSSL_free(area);
         OPENSSL_free(attrs);
         zv_eng_p11_template_release(&copy);
         return copy;
     }
-    memcpy(area, from->area, from->used);
+    if (from->used > 0)
+        memcpy(area, from->area, from->used);
     memcpy(attrs, from->attrs, from->count * sizeof *attrs);
-    rebase(attrs, from->count, (uintptr_t)from->area, area);
+    if (area != NULL)
+        rebase(attrs, from->count, (uintptr_t)from->area, area);
     copy.rec->area = area;
     copy.rec->used = from->used;
     copy.rec->attrs = attrs;

@@ -50,6 +50,19 @@ int zv_eng_paramset_key_bits(int nid)
     }
 }
 
+int zv_eng_key_type_bits(int nid)
+{
+    switch (nid) {
+    case NID_id_GostR3410_2001:
+    case NID_id_GostR3410_2012_256:
+        return 256;
+    case NID_id_GostR3410_2012_512:
+        return 512;
+    default:
+        return 0;
+    }
+}
+
 int zv_eng_md_to_hash_kind(int nid)
 {
     if (nid == NID_id_GostR3411_94)

@@ -18,6 +18,10 @@ int zv_eng_paramset_to_curve(int nid);
  * 2001 and 2012-256 sets, 512 for the 2012-512 ones, 0 for any other NID. */
 int zv_eng_paramset_key_bits(int nid);
 
+/* Key size in bits of a GOST R 34.10 key type NID: 256 for 2001 and
+ * 2012-256 keys, 512 for 2012-512 ones, 0 for any other NID. */
+int zv_eng_key_type_bits(int nid);
+
 /* Hash kind of a digest NID: 809 -> 0, 983 -> 2, anything else -> 1. */
 int zv_eng_md_to_hash_kind(int nid);
 

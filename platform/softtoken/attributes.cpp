@@ -1,5 +1,7 @@
 #include "platform/softtoken/attributes.h"
 
+#include "platform/softtoken/json_number.h"
+
 #include "pkcs11/vendor.h"
 
 #include <nlohmann/json.hpp>
@@ -141,6 +143,18 @@ CK_ATTRIBUTE_TYPE typeFromName(const std::string& name) {
     throw std::invalid_argument("unknown attribute " + name);
 }
 
+// Bytes a token file can keep as text: what the JSON writer takes as UTF-8,
+// and nothing that would read back as the "hex:" form.
+bool keepsAsText(const std::string& text) {
+    if (text.rfind("hex:", 0) == 0) return false;
+    try {
+        (void)nlohmann::json(text).dump();
+        return true;
+    } catch (const nlohmann::json::type_error&) {
+        return false;
+    }
+}
+
 nlohmann::json valueToJson(CK_ATTRIBUTE_TYPE type, const Bytes& value) {
     const AttrInfo* info = findAttr(type);
     if (!info || !valueLengthFits(type, value.size())) return "hex:" + toHex(value);
@@ -159,9 +173,11 @@ nlohmann::json valueToJson(CK_ATTRIBUTE_TYPE type, const Bytes& value) {
     case AttrKind::Byte:
         return value[0];
     case AttrKind::String:
-        return std::string(value.begin(), value.end());
-    case AttrKind::Date:
-        return std::string(value.begin(), value.end());
+    case AttrKind::Date: {
+        std::string text(value.begin(), value.end());
+        if (!keepsAsText(text)) return "hex:" + toHex(value);
+        return text;
+    }
     case AttrKind::Bytes:
         return toHex(value);
     }
@@ -183,12 +199,12 @@ Bytes valueFromJson(CK_ATTRIBUTE_TYPE type, const nlohmann::json& json) {
                 if (named.attr == type && text == named.name) return ulongBytes(named.value);
             throw std::invalid_argument("unknown value " + text + " for " + info->name);
         }
-        return ulongBytes(json.get<CK_ULONG>());
+        return ulongBytes(jsonNumber<CK_ULONG>(json));
     case AttrKind::Bool:
         if (json.is_boolean()) return boolBytes(json.get<bool>());
-        return Bytes{json.get<unsigned char>()};
+        return Bytes{jsonNumber<unsigned char>(json)};
     case AttrKind::Byte:
-        return Bytes{json.get<unsigned char>()};
+        return Bytes{jsonNumber<unsigned char>(json)};
     case AttrKind::String:
     case AttrKind::Date:
         return stringBytes(json.get<std::string>());

@@ -1,5 +1,7 @@
 #include "platform/softtoken/token_data.h"
 
+#include "platform/softtoken/json_number.h"
+
 #include <nlohmann/json.hpp>
 
 #include <set>
@@ -39,9 +41,9 @@ PinState pinFromJson(const nlohmann::json& json) {
         pin.changed = json.at("changed").get<bool>();
     else if (current.contains("pin"))
         pin.changed = !pin.factoryDefault.matches(current.at("pin").get<std::string>());
-    pin.retriesMax = json.value("retriesMax", CK_ULONG{10});
-    pin.retriesLeft = json.value("retriesLeft", pin.retriesMax);
-    pin.minLength = json.value("minLength", CK_ULONG{6});
+    pin.retriesMax = jsonNumberOr(json, "retriesMax", CK_ULONG{10});
+    pin.retriesLeft = jsonNumberOr(json, "retriesLeft", pin.retriesMax);
+    pin.minLength = jsonNumberOr(json, "minLength", CK_ULONG{6});
     for (const nlohmann::json& old : json.value("history", nlohmann::json::array()))
         pin.history.push_back(secretFromJson(old));
     return pin;
@@ -50,7 +52,7 @@ PinState pinFromJson(const nlohmann::json& json) {
 nlohmann::json versionToJson(CK_VERSION version) { return {version.major, version.minor}; }
 
 CK_VERSION versionFromJson(const nlohmann::json& json) {
-    return CK_VERSION{json.at(0).get<unsigned char>(), json.at(1).get<unsigned char>()};
+    return CK_VERSION{jsonNumber<CK_BYTE>(json.at(0)), jsonNumber<CK_BYTE>(json.at(1))};
 }
 
 }  // namespace
@@ -74,7 +76,7 @@ const StoredObject* TokenData::findHwFeature(CK_HW_FEATURE_TYPE type) const {
 TokenData tokenFromJson(const nlohmann::json& json) {
     TokenData token;
     token.inserted = json.value("inserted", true);
-    token.insertion = json.value("insertion", std::uint64_t{1});
+    token.insertion = jsonNumberOr(json, "insertion", std::uint64_t{1});
     token.label = json.value("label", std::string());
     token.manufacturer = json.value("manufacturer", token.manufacturer);
     token.model = json.value("model", std::string());
@@ -82,11 +84,11 @@ TokenData tokenFromJson(const nlohmann::json& json) {
     token.reader = json.value("reader", std::string());
     if (json.contains("hardwareVersion")) token.hardwareVersion = versionFromJson(json.at("hardwareVersion"));
     if (json.contains("firmwareVersion")) token.firmwareVersion = versionFromJson(json.at("firmwareVersion"));
-    token.vendorClass = json.value("vendorClass", token.vendorClass);
+    token.vendorClass = jsonNumberOr(json, "vendorClass", token.vendorClass);
     token.hasFlash = json.value("hasFlash", false);
     token.flag9 = json.value("flag9", false);
-    token.totalMemory = json.value("totalMemory", token.totalMemory);
-    token.userPinChanger = json.value("userPinChanger", token.userPinChanger);
+    token.totalMemory = jsonNumberOr(json, "totalMemory", token.totalMemory);
+    token.userPinChanger = jsonNumberOr(json, "userPinChanger", token.userPinChanger);
     token.pinExpirySupported = json.value("pinExpirySupported", false);
     token.userPinChangePending = json.value("userPinChangePending", false);
     token.gostMechanisms = json.value("gostMechanisms", false);
@@ -94,11 +96,11 @@ TokenData tokenFromJson(const nlohmann::json& json) {
     token.admin = pinFromJson(json.at("adminPin"));
     for (const nlohmann::json& object : json.value("objects", nlohmann::json::array())) {
         StoredObject stored;
-        stored.uid = object.value("uid", std::uint64_t{0});
+        stored.uid = jsonNumberOr(object, "uid", std::uint64_t{0});
         stored.attrs = attrsFromJson(object.at("attributes"));
         token.objects.push_back(std::move(stored));
     }
-    token.nextUid = json.value("nextUid", std::uint64_t{1});
+    token.nextUid = jsonNumberOr(json, "nextUid", std::uint64_t{1});
     // Hand-made files may leave uids out or repeat them: every object gets a distinct one.
     for (const StoredObject& object : token.objects)
         if (object.uid >= token.nextUid) token.nextUid = object.uid + 1;

@@ -2,6 +2,7 @@
 // templates, bad input, persistence and the fault hooks.
 #include "softtoken_fixture.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace zvst_test {
@@ -158,6 +159,25 @@ TEST_F(SofttokenModuleTest, TokenObjectsPersistAndSessionObjectsDieWithTheirSess
     EXPECT_EQ(find(session, {attrBytes(CKA_LABEL, kept)}).size(), 1u);
 }
 
+TEST_F(SofttokenModuleTest, TextValuesOfAnyBytesPersist) {
+    // Bytes that are no UTF-8 text, and text that reads like the file's own
+    // "hex:" form, come back as they were written.
+    const CK_SLOT_ID slot = slotOf("Flash Key");
+    CK_SESSION_HANDLE session = open(slot);
+    CK_OBJECT_CLASS dataClass = CKO_DATA;
+    CK_BBOOL yes = CK_TRUE;
+    const std::vector<std::string> labels = {"\xff\xfe label", "hex:41", "plain"};
+    for (const std::string& label : labels) {
+        CK_ATTRIBUTE onToken[] = {attr(CKA_CLASS, dataClass), attr(CKA_TOKEN, yes), attrBytes(CKA_LABEL, label)};
+        CK_OBJECT_HANDLE object = 0;
+        EXPECT_EQ(f_->C_CreateObject(session, onToken, 3, &object), CKR_OK) << label;
+    }
+    ASSERT_EQ(f_->C_Finalize(nullptr), CKR_OK);
+    ASSERT_EQ(initialize(), CKR_OK);
+    session = open(slot);
+    for (const std::string& label : labels) EXPECT_EQ(find(session, {attrBytes(CKA_LABEL, label)}).size(), 1u) << label;
+}
+
 TEST_F(SofttokenModuleTest, CreateChecksTemplatesAndRights) {
     const CK_SLOT_ID slot = slotOf("Flash Key");
     const CK_SESSION_HANDLE session = open(slot);
@@ -283,6 +303,46 @@ TEST_F(SofttokenModuleTest, TokenFileFaultsReachTheCaller) {
     CK_ULONG current = 0;
     CK_ATTRIBUTE read[] = {attr(v::CKA_VENDOR_CURRENT_INTERFACE, current)};
     EXPECT_EQ(f_->C_GetAttributeValue(session, infoObject[0], read, 1), CKR_ATTRIBUTE_TYPE_INVALID);
+}
+
+TEST_F(SofttokenModuleTest, NumbersOutsideTheirFieldMakeTheFileMalformed) {
+    // Each a copy of a demo token with one number that does not fit its
+    // field, as a hand-edited or damaged file may hold.
+    const nlohmann::json base = readTokenJson("flash-key");
+    const auto variant = [&](const std::string& label, const nlohmann::json::json_pointer& where,
+                             const nlohmann::json& value) {
+        nlohmann::json token = base;
+        token["label"] = label;
+        token["serial"] = "0";
+        token[where] = value;
+        return token;
+    };
+    const std::vector<nlohmann::json> malformed = {
+        variant("Version", "/firmwareVersion/1"_json_pointer, 2.2e110),
+        variant("Version byte", "/hardwareVersion/0"_json_pointer, 300),
+        variant("Retries", "/userPin/retriesMax"_json_pointer, 1e300),
+        variant("Memory", "/totalMemory"_json_pointer, 1.5),
+        variant("Insertion", "/insertion"_json_pointer, -1),
+        variant("Class", "/objects/0/attributes/CKA_CLASS"_json_pointer, -4),
+        variant("Flag", "/objects/0/attributes/CKA_TOKEN"_json_pointer, 256),
+    };
+    for (std::size_t i = 0; i < malformed.size(); ++i) writeTokenJson("malformed-" + std::to_string(i), malformed[i]);
+    writeTokenJson("well-formed", variant("Well formed", "/totalMemory"_json_pointer, 65536));
+
+    CK_ULONG count = 0;
+    ASSERT_EQ(f_->C_GetSlotList(CK_TRUE, nullptr, &count), CKR_OK);
+    std::vector<CK_SLOT_ID> slots(count);
+    ASSERT_EQ(f_->C_GetSlotList(CK_TRUE, slots.data(), &count), CKR_OK);
+    std::vector<std::string> labels;
+    for (const CK_SLOT_ID slot : slots) {
+        CK_TOKEN_INFO info{};
+        ASSERT_EQ(f_->C_GetTokenInfo(slot, &info), CKR_OK);
+        std::string label(reinterpret_cast<const char*>(info.label), sizeof info.label);
+        labels.push_back(label.erase(label.find_last_not_of(' ') + 1));
+    }
+    EXPECT_EQ(std::count(labels.begin(), labels.end(), "Well formed"), 1);
+    for (const nlohmann::json& token : malformed)
+        EXPECT_EQ(std::count(labels.begin(), labels.end(), token["label"]), 0) << token["label"];
 }
 
 TEST_F(SofttokenModuleTest, HooksFailTheNthCallOnly) {

@@ -167,8 +167,8 @@ std::uint64_t parseSerialNumber(const std::string& text) {
 }
 
 std::vector<p11::Object> findHwFeatures(p11::Session& session, p11::HwFeatureType type) {
-    const p11::Attributes searchTemplate(p11::AttributeOf<p11::AttributeType::Class>(p11::ObjectClass::HwFeature),
-                                         p11::AttributeOf<p11::AttributeType::HwFeatureType>(type));
+    const p11::Attributes searchTemplate{p11::AttributeOf<p11::AttributeType::Class>(p11::ObjectClass::HwFeature),
+                                         p11::AttributeOf<p11::AttributeType::HwFeatureType>(type)};
     return session.findObjects(searchTemplate);
 }
 

@@ -265,11 +265,26 @@ TEST(GostKeyBlob, RefusesKeysItCannotDescribe) {
 }
 
 TEST(ContainerNamePattern, MatchesTheWholeSerialOnly) {
+    // The pattern the CSP is given, and the filter that applies it here.
     const std::regex pattern(Backend::containerNamePattern(0xabc));
-    for (const char* name : {"SCARD\\t_abc\\c", "SCARD\\t_0abc\\c", "abc", "SCARD\\abc"})
+    for (const char* name : {"SCARD\\t_abc\\c", "SCARD\\t_0abc\\c", "abc", "SCARD\\abc", "x\nabc\ny", "x-\nabc"}) {
         EXPECT_TRUE(std::regex_match(name, pattern)) << name;
-    for (const char* name : {"SCARD\\t_1abc\\c", "SCARD\\t_abcd\\c", "SCARD\\t_ab\\c", "SCARD\\t_ABC\\c"})
+        EXPECT_TRUE(Backend::containerNameBelongsTo(name, 0xabc)) << name;
+    }
+    for (const char* name : {"SCARD\\t_1abc\\c", "SCARD\\t_abcd\\c", "SCARD\\t_ab\\c", "SCARD\\t_ABC\\c",
+                             "x\n\nabc", "abc\ny\n", "\rx_abc", ""}) {
         EXPECT_FALSE(std::regex_match(name, pattern)) << name;
+        EXPECT_FALSE(Backend::containerNameBelongsTo(name, 0xabc)) << name;
+    }
+    EXPECT_TRUE(Backend::containerNameBelongsTo("SCARD\\t_000\\c", 0));
+    EXPECT_FALSE(Backend::containerNameBelongsTo("SCARD\\t_\\c", 0));
+}
+
+// Names come from the CSP: a very long one is filtered like any other.
+TEST(ContainerNamePattern, LongNamesAreFilteredToo) {
+    const std::string filler(100000, 'x');
+    const std::vector<std::string> names = {filler, "SCARD\\" + filler + "_abc\\c", filler + "abcd"};
+    EXPECT_EQ(Backend::tokenContainerNames(names, 0xabc), std::vector<std::string>{names[1]});
 }
 
 TEST(DerLength, EncodesAndReadsDefiniteLengths) {

@@ -360,6 +360,36 @@ TEST(EngineCorePrivateKey, FieldFormats)
     }
 }
 
+// A key type fixes its curve's size: a parameter set of the other size is
+// refused, so a key's sizes always agree with its type's.
+TEST(EngineCoreKeyParams, ParameterSetOfTheOtherSizeIsRefused)
+{
+    engine_core_test::testEngine();
+    const struct {
+        int nid, paramset;
+    } pairs[] = {{979, 998}, {811, 1149}, {980, 840}, {980, 1184}};
+    for (const auto &p : pairs) {
+        ERR_clear_error();
+        EC_KEY *key = zv_eng_soft_ec_key_create(p.nid, p.paramset);
+        EXPECT_EQ(key, nullptr) << p.nid << "/" << p.paramset;
+        EXPECT_TRUE(popReason(zv_eng_gost_error_lib(), ZV_GOST_R_INVALID_PARAMSET)) << p.nid << "/" << p.paramset;
+        EC_KEY_free(key);
+    }
+
+    // Found by fuzzing: a 2012-256 key on the 512-bit set A, its field an
+    // INTEGER longer than 32 bytes; it decoded and could not be encoded again.
+    const Bytes pkcs8 = fromHex("3041020100301706082A85030701010101300B06092A8503070102010202042302212500E4EBA956220D"
+                                "9E30F28D997C532D0E784197B0BD60E5C6948769704171E836C7");
+    const unsigned char *p = pkcs8.data();
+    PKCS8_PRIV_KEY_INFO *info = d2i_PKCS8_PRIV_KEY_INFO(nullptr, &p, static_cast<long>(pkcs8.size()));
+    ASSERT_NE(info, nullptr);
+    ERR_clear_error();
+    EVP_PKEY *pkey = EVP_PKCS82PKEY(info);
+    EXPECT_EQ(pkey, nullptr);
+    EVP_PKEY_free(pkey);
+    PKCS8_PRIV_KEY_INFO_free(info);
+}
+
 TEST(EngineCoreKeyMethods, PrintingIndents)
 {
     EVP_PKEY *priv = engine_core_test::loadKey("g256b");

@@ -189,6 +189,8 @@ TEST(EngineStandalone, KeyLoadingFindsOneTokenAndItsPin)
         {"pkcs11:token=Flash%20Key?pin-source=/no/scheme", ZV_ENG_R_WRONG_URI},
         // The right PIN ("1234%35678" decodes to it), but no GOST key pair on the token.
         {"pkcs11:token=Flash%20Key;object=none?pin-value=1234%35678", ZV_ENG_R_COULD_NOT_FIND_PUBLIC_KEY},
+        // An empty label is a label to match, not no condition at all.
+        {"pkcs11:token=Flash%20Key;object=?pin-value=12345678", ZV_ENG_R_COULD_NOT_FIND_PUBLIC_KEY},
     };
     for (const auto &c : cases) {
         EVP_PKEY *pkey = ENGINE_load_private_key(s.engine, c.uri.c_str(), nullptr, nullptr);

@@ -151,5 +151,33 @@ TEST(EngineP11Template, ValuesLiveAtMultiplesOfEightAndCopiesAreDeep) {
     copy.ops->release(&copy);
 }
 
+// A URI attribute with an empty value ("pkcs11:id=") adds an empty value,
+// possibly before any value gave the template an area.
+TEST(EngineP11Template, EmptyValuesSurviveGrowthAndCopies) {
+    ASSERT_EQ(zv_eng_init_lock_new(), 1);
+    zv_eng_p11_template empty = zv_eng_p11_template_new();
+    ASSERT_NE(empty.rec, nullptr);
+    ASSERT_EQ(empty.ops->add(&empty, CKA_LABEL, "", 0), 1);
+    zv_eng_p11_template emptyCopy = zv_eng_p11_template_copy(&empty);
+    ASSERT_NE(emptyCopy.rec, nullptr);
+    ASSERT_EQ(emptyCopy.ops->count(&emptyCopy), 1u);
+    EXPECT_EQ(emptyCopy.ops->attrs(&emptyCopy)[0].type, CKA_LABEL);
+    EXPECT_EQ(emptyCopy.ops->attrs(&emptyCopy)[0].ulValueLen, 0u);
+    emptyCopy.ops->release(&emptyCopy);
+
+    const unsigned char id[3] = {1, 2, 3};
+    ASSERT_EQ(empty.ops->add(&empty, CKA_ID, id, sizeof id), 1);
+    const CK_ATTRIBUTE* attrs = empty.ops->attrs(&empty);
+    EXPECT_EQ(attrs[0].pValue, nullptr);
+    EXPECT_EQ(attrs[0].ulValueLen, 0u);
+    EXPECT_EQ(std::memcmp(attrs[1].pValue, id, sizeof id), 0);
+    zv_eng_p11_template copy = zv_eng_p11_template_copy(&empty);
+    empty.ops->release(&empty);
+    ASSERT_NE(copy.rec, nullptr);
+    EXPECT_EQ(copy.ops->attrs(&copy)[0].pValue, nullptr);
+    EXPECT_EQ(std::memcmp(copy.ops->attrs(&copy)[1].pValue, id, sizeof id), 0);
+    copy.ops->release(&copy);
+}
+
 }  // namespace
 }  // namespace zv_p11_test

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <sstream>
-#include <regex>
 
 namespace Backend {
 
@@ -31,22 +30,66 @@ std::string containerNamePattern(std::uint64_t serial) {
     return pattern.str();
 }
 
+namespace {
+
+bool isHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// What the pattern's "." does not match.
+bool isLineBreak(char c) {
+    return c == '\n' || c == '\r';
+}
+
+}  // namespace
+
+bool containerNameBelongsTo(std::string_view name, std::uint64_t serial) {
+    // The pattern in one pass: a regular expression engine that backtracks
+    // needs time and stack in proportion to the name, and the CSP's names
+    // are outside input. The serial's digits fill a whole run of hexadecimal
+    // digits, after any zeros; line breaks may stand only right before and
+    // right after that run.
+    std::ostringstream text;
+    text << std::hex << serial;
+    const std::string digits = text.str();
+    const auto lineBreaks = static_cast<std::size_t>(std::count_if(name.begin(), name.end(), isLineBreak));
+    for (std::size_t start = 0; start < name.size();) {
+        if (!isHexDigit(name[start])) {
+            ++start;
+            continue;
+        }
+        std::size_t end = start;
+        while (end < name.size() && isHexDigit(name[end])) ++end;
+        const std::string_view run = name.substr(start, end - start);
+        const std::size_t significant = run.find_first_not_of('0');
+        const bool serialRun = significant == std::string_view::npos ? digits == "0" : run.substr(significant) == digits;
+        const std::size_t besideRun =
+            (start > 0 && isLineBreak(name[start - 1]) ? 1 : 0) + (end < name.size() && isLineBreak(name[end]) ? 1 : 0);
+        if (serialRun && lineBreaks == besideRun) return true;
+        start = end;
+    }
+    return false;
+}
+
+std::vector<std::string> tokenContainerNames(std::vector<std::string> names, std::uint64_t serial) {
+    std::erase_if(names, [serial](const std::string& name) { return !containerNameBelongsTo(name, serial); });
+    return names;
+}
+
 std::vector<std::string> CryptoProProvider::enumTokenContainers(const std::string& providerName,
                                                                 DWORD providerType, Types::tid_t tid) {
     CryptProv context =
         makeCryptProv(library_, nullptr, providerName.c_str(), providerType, CRYPT_VERIFYCONTEXT | CRYPT_SILENT);
-    const std::string pattern = containerNamePattern(serialReader_->getSerial(tid));
+    const std::uint64_t serial = serialReader_->getSerial(tid);
+    const std::string pattern = containerNamePattern(serial);
     try {
         context.setParam(PP_CONTAINER_FILTER, reinterpret_cast<const BYTE*>(pattern.c_str()));
     } catch (const CapiWrapper::BadArgumentsException&) {
         // A CSP without filters lists every container; the filter below does its work.
     }
-    std::vector<std::string> names = context.enumContainers(CRYPT_UNIQUE);
-    // Applied whatever the CSP did with the pattern, so both kinds of CSP
+    // Filtered whatever the CSP did with the pattern, so both kinds of CSP
     // give the same list.
-    const std::regex filter(pattern, std::regex::ECMAScript);
-    std::erase_if(names, [&](const std::string& name) { return !std::regex_match(name, filter); });
-    return names;
+    return tokenContainerNames(context.enumContainers(CRYPT_UNIQUE), serial);
 }
 
 void CryptoProProvider::presentPin(CryptProv& context, const std::string& containerName, std::string_view pin) {

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -70,5 +71,10 @@ std::vector<std::uint8_t> subjectPublicKeyInfoFromBlob(const std::vector<std::ui
 // in lower-case hexadecimal stands in it as a whole (not as part of a longer
 // hexadecimal number), on one line.
 std::string containerNamePattern(std::uint64_t serial);
+// Whether containerNamePattern(serial) matches the whole name, in time and
+// memory proportional to the name.
+bool containerNameBelongsTo(std::string_view name, std::uint64_t serial);
+// The names that belong to the token with this serial, in their order.
+std::vector<std::string> tokenContainerNames(std::vector<std::string> names, std::uint64_t serial);
 
 }  // namespace Backend
