@@ -46,6 +46,8 @@ BaseMenuChoose* BaseMenuChoose::create(const TokenMenuInfo& info, QWidget* paren
 BaseMenuChoose::BaseMenuChoose(QWidget* parent)
     : QWidget(parent)
 {
+    // Receivers may sit behind a queued connection.
+    qRegisterMetaType<Primitives::BaseMenuChoose::MenuEntry>("Primitives::BaseMenuChoose::MenuEntry");
 }
 
 void BaseMenuChoose::updateState(const TokenMenuState&)

@@ -169,7 +169,11 @@ TEST_F(MenuNormalTest, CopiesTheSerialGivenAtConstruction)
     TokenMenuState state;
     state.freeMemoryKb = 10;
     menu.updateState(state);
-    auto* copy = menu.findChild<Primitives::CopyButtonWithoutText*>();
+    // The button has no meta-object of its own, so findChild cannot tell it.
+    Primitives::CopyButtonWithoutText* copy = nullptr;
+    for (auto* button : menu.findChildren<QAbstractButton*>())
+        if (auto* found = dynamic_cast<Primitives::CopyButtonWithoutText*>(button))
+            copy = found;
     ASSERT_NE(copy, nullptr);
     QApplication::clipboard()->clear();
     copy->click();
