@@ -199,8 +199,10 @@ TEST_F(MenuNormalTest, ShowPageChecksTheItemAndRootsThePage)
     TokenMenuState state;
     state.loggedInAs = 0;
     state.mustChangeUserPin = true;
+    state.freeMemoryKb = 40;
     menu.updateState(state);
-    QTest::qWait(300);
+    // The item clicked before runs to checked and back: 2 x 200 ms.
+    QTest::qWait(500);
     TestEnv::saveScreenshot(menu, "side_menu_normal");
 
     menu.clearPage();
