@@ -1,52 +1,15 @@
 #include "frontend/primitives/token_list.h"
 
 #include "frontend/primitives/helm_params.h"
+#include "frontend/primitives/scroll_area.h"
 #include "frontend/primitives/token_list_expander.h"
 
 #include <QButtonGroup>
-#include <QEvent>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace Primitives {
-
-namespace {
-
-// LOCAL STAND-IN for Primitives::ScrollArea (built in parallel in the
-// containers family): a transparent, frameless area whose width follows its
-// content and that scrolls vertically with the wheel. Replace with the
-// library's ScrollArea once both have landed.
-class ScrollAreaStandIn : public QScrollArea {
-public:
-    ScrollAreaStandIn()
-    {
-        setWidgetResizable(true);
-        setFrameShape(QFrame::NoFrame);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setStyleSheet("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }");
-    }
-
-    QSize sizeHint() const override
-    {
-        const int content = widget() != nullptr ? widget()->sizeHint().height() : 0;
-        return {minimumWidth(), std::min(content, maximumHeight())};
-    }
-
-protected:
-    bool event(QEvent* event) override
-    {
-        if (event->type() == QEvent::LayoutRequest && widget() != nullptr) {
-            setFixedWidth(widget()->sizeHint().width());
-            updateGeometry();
-        }
-        return QScrollArea::event(event);
-    }
-};
-
-} // namespace
 
 TokenList::TokenList(const std::vector<TokenItem>& initial, QWidget* parent)
     : QWidget(parent)
@@ -69,7 +32,7 @@ TokenList::TokenList(const std::vector<TokenItem>& initial, QWidget* parent)
     contentLayout->addLayout(tokenLayout);
     contentLayout->addStretch(1);
 
-    auto* scrollArea = new ScrollAreaStandIn();
+    auto* scrollArea = new ScrollArea();
     scrollArea->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     scrollArea->setWidget(content);
 
