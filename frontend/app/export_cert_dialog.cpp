@@ -1,12 +1,15 @@
 #include "frontend/app/export_cert_dialog.h"
 
 #include "backend/source/backend_interface.h"
-#include "frontend/app/object_dialog_flow.h"
-#include "frontend/app/utils/run_non_blocking.h"
+#include "backend/source/log.h"
+#include "frontend/app/dialog_statuses.h"
+#include "frontend/app/utils/dialog_worker.h"
 #include "frontend/common/translation.h"
 #include "frontend/primitives/export_cert_page.h"
 
 #include <filesystem>
+
+using Primitives::StatusDialogPage;
 
 ExportCertDialog::ExportCertDialog(Backend::Types::oid_t objectId)
     : Primitives::Dialog(nullptr)
@@ -28,26 +31,31 @@ Primitives::ExportCertPage* ExportCertDialog::exportPage() const
 
 void ExportCertDialog::onFileSelected()
 {
-    ObjectDialogs::showWaiting(*this, title, translateToQString("Exporting certificate"));
+    showStatusPage(new StatusDialogPage(
+        title, {StatusDialogPage::Waiting, translateToQString("Exporting certificate"), QString()}));
     // Copies: the page may change while the export runs.
-    const std::filesystem::path path = page->path();
-    const auto format = static_cast<unsigned>(page->format());
-    auto future = Utils::runNonBlocking(
-        [](Backend::Types::oid_t oid, const std::filesystem::path& target, unsigned encoding) {
-            Backend::exportObject(oid, target, encoding, {});
+    Utils::runDialogWorker(
+        this,
+        [oid = objectId, path = page->path(), format = static_cast<unsigned>(page->format())] {
+            Backend::exportObject(oid, path, format, {});
         },
-        objectId, path, format);
-    ObjectDialogs::whenFinished(*this, future, [this](Utils::ResHolder<void> result) {
-        try {
-            result.take();
-            showStatus(title, {Primitives::StatusDialogPage::Success,
-                               translateToQString("The certificate was successfully exported"), QString()});
-        } catch (const Backend::FileSystemErrorException&) {
-            showStatus(title, {Primitives::StatusDialogPage::Failed, translateToQString("Specify another path"),
-                               translateToQString("Export of the object is not possible")});
-        } catch (...) {
-            Backend::log("Certificate export failed");
-            showStatus(title, ObjectDialogs::unknownError());
-        }
-    });
+        [this](std::exception_ptr failure) { showOutcome(failure); });
+}
+
+void ExportCertDialog::showOutcome(std::exception_ptr failure)
+{
+    if (!failure) {
+        showStatus(title, {StatusDialogPage::Success, translateToQString("The certificate was successfully exported"),
+                           QString()});
+        return;
+    }
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Backend::FileSystemErrorException&) {
+        showStatus(title, {StatusDialogPage::Failed, translateToQString("Specify another path"),
+                           translateToQString("Export of the object is not possible")});
+    } catch (...) {
+        Backend::log("Certificate export failed");
+        showStatus(title, DialogStatuses::unknownError());
+    }
 }

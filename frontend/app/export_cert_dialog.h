@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <exception>
+
 namespace Primitives {
 class ExportCertPage;
 }
@@ -22,6 +24,8 @@ public:
     Primitives::ExportCertPage* exportPage() const;
 
 private:
+    void showOutcome(std::exception_ptr failure);
+
     Backend::Types::oid_t objectId;
     Primitives::ExportCertPage* page;
     QString title;

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <functional>
 
+class AskPinDialog;
+
 namespace Primitives {
 class DialogPage;
 class TextButton;
@@ -55,7 +57,10 @@ ShownStatus waitForResult(const Primitives::Dialog& dialog);
 QStringList buttonTexts(const Primitives::DialogPage& page);
 Primitives::TextButton* buttonNamed(const Primitives::DialogPage& page, const QString& text);
 
-// Types the PIN into the nested PIN prompt shown as overlay and submits it.
+// The nested PIN prompt shown as overlay, or null.
+AskPinDialog* pinPrompt(const Primitives::Dialog& dialog);
+bool waitForPinPrompt(const Primitives::Dialog& dialog);
+// Types the PIN into the nested PIN prompt (waited for) and submits it.
 void enterPin(Primitives::Dialog& dialog, const char* pin);
 
 // The bytes of a file.
