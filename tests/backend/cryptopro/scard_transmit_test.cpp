@@ -243,6 +243,20 @@ TEST(ContainerCheck, ConnectionFailureIsPrintedAndThrown) {
     EXPECT_EQ(pcsc.disconnects, 0);
 }
 
+TEST(ContainerCheck, ReaderUnknownToPcscHoldsNoContainers) {
+    // A token the module reaches without a PC/SC reader: nothing to look at,
+    // while any other connection failure stays a failure (above).
+    FakePcsc pcsc;
+    pcsc.connectResult = SCARD_E_UNKNOWN_READER;
+    const auto api = pcsc.api();
+    SCardContext context(api);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(Backend::cardHoldsContainerFiles(context, "Zorvana Soft Reader demo"));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(pcsc.sent.empty());
+    EXPECT_EQ(pcsc.disconnects, 0);
+}
+
 TEST(PcscContext, FallsBackToUserScopeAndFailsWithoutEither) {
     FakePcsc pcsc;
     pcsc.establishSystem = SCARD_E_NO_SERVICE;

@@ -83,6 +83,13 @@ TEST(CardCheckDetails, ReaderWithoutCardFailsToConnect) {
     EXPECT_TRUE(::testing::internal::GetCapturedStdout().starts_with("Error: "));
 }
 
+TEST(CardCheckDetails, ReaderThatPcscDoesNotKnowHoldsNoContainers) {
+    // The token-module stand-in's tokens sit behind no PC/SC reader.
+    const Backend::PcscLibrary pcsc;
+    const Backend::SCardContext context(pcsc.api());
+    EXPECT_FALSE(Backend::cardHoldsContainerFiles(context, "Zorvana Soft Reader demo"));
+}
+
 TEST(CardCheckDetails, NoPcscServiceIsPcscdNotPresent) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // The client library learns the service's socket once per process: a

@@ -236,8 +236,8 @@ TEST(ForeignObjects, AreLookedForOnlyWhereTheyCannotBeListed) {
     // PKCS#11 objects are always listed.
     EXPECT_FALSE(Backend::hasForeignObjects(0, tid));
     // Without the CryptoPro CSP the card itself is checked; the stand-in's
-    // reader is no PC/SC reader, so the check cannot connect.
-    EXPECT_THROW(Backend::hasForeignObjects(1, tid), Backend::InternalErrorException);
+    // reader is no PC/SC reader, so no card there can hold CSP containers.
+    EXPECT_FALSE(Backend::hasForeignObjects(1, tid));
     EXPECT_THROW(Backend::hasForeignObjects(1, Backend::getTokenList().back() + 1000),
                  Backend::TokenNotPresentException);
     // Neither listed nor checkable: a typed failure, not a crash.

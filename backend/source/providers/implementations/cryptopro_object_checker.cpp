@@ -97,7 +97,11 @@ std::vector<std::uint16_t> listDirectory(SCardCard& card) {
 }
 
 bool cardHoldsContainerFiles(const SCardContext& context, const std::string& readerName) {
-    SCardCard card = SCardCard::connect(context, readerName);
+    // A token that PC/SC does not know as a reader (the module reaches it its
+    // own way) has no card that the CryptoPro CSP could reach either.
+    std::optional<SCardCard> known = SCardCard::connectKnownReader(context, readerName);
+    if (!known) return false;
+    SCardCard& card = *known;
     ScopeGuard disconnect([&card] { card.disconnect(); });
     // Keeps other PC/SC clients off the card while it is listed; a card that
     // cannot give one is still read.

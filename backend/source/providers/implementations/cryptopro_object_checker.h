@@ -38,7 +38,8 @@ std::optional<FcpEntry> parseFcp(std::span<const std::uint8_t> answer);
 std::vector<std::uint16_t> listDirectory(SCardCard& card);
 
 // Connects to the reader's card and looks for container files inside one
-// transaction. A directory the card cannot select is skipped.
+// transaction. A directory the card cannot select is skipped; a reader that
+// PC/SC does not know holds none.
 bool cardHoldsContainerFiles(const SCardContext& context, const std::string& readerName);
 
 }  // namespace Backend

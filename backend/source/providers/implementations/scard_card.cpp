@@ -6,6 +6,7 @@
 #include <iostream>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace Backend {
 namespace {
@@ -57,10 +58,20 @@ SCardContext::~SCardContext() {
 }
 
 SCardCard SCardCard::connect(const SCardContext& context, const std::string& readerName) {
+    std::optional<SCardCard> card = connectKnownReader(context, readerName);
+    if (!card) {
+        std::cout << "Error: " << SCARD_E_UNKNOWN_READER << std::endl;
+        throw std::runtime_error("Failed to establish connection to SCard");
+    }
+    return std::move(*card);
+}
+
+std::optional<SCardCard> SCardCard::connectKnownReader(const SCardContext& context, const std::string& readerName) {
     SCARDHANDLE handle = 0;
     DWORD protocol = 0;
     const LONG result = context.api().connect(context.handle(), readerName.c_str(), SCARD_SHARE_SHARED,
                                               SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, &handle, &protocol);
+    if (result == SCARD_E_UNKNOWN_READER) return std::nullopt;
     if (result != SCARD_S_SUCCESS) {
         std::cout << "Error: " << result << std::endl;
         throw std::runtime_error("Failed to establish connection to SCard");

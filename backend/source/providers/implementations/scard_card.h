@@ -5,6 +5,7 @@
 #include "backend/source/providers/implementations/scard_api.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ public:
     // Shared, T=0 or T=1. A failure is printed with its code and thrown as
     // std::runtime_error.
     static SCardCard connect(const SCardContext& context, const std::string& readerName);
+    // The same, but nothing for a reader that PC/SC does not know.
+    static std::optional<SCardCard> connectKnownReader(const SCardContext& context, const std::string& readerName);
     void disconnect();
     bool beginTransaction();
     // BackendException(PcscdNotPresent) when the transaction cannot be ended.

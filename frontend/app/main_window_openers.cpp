@@ -1,0 +1,40 @@
+#include "frontend/app/main_window_openers.h"
+
+#include "frontend/app/pages/device_info.h"
+#include "frontend/primitives/dialog.h"
+
+namespace Openers {
+
+Primitives::PageNavigator::Page* createMenuPage(Primitives::BaseMenuChoose::MenuEntry entry,
+                                                const Backend::Types::tid_t& tokenId)
+{
+    switch (entry) {
+    case Primitives::BaseMenuChoose::Certificates:
+        return new Page::Empty();
+    case Primitives::BaseMenuChoose::AboutDevice:
+        return new Page::DeviceInfo(tokenId);
+    case Primitives::BaseMenuChoose::Administration:
+        return new Page::Empty();
+    case Primitives::BaseMenuChoose::None:
+        break;
+    }
+    return nullptr;
+}
+
+Primitives::Dialog* createChangeUserPinDialog(Backend::Types::tid_t tokenId)
+{
+    (void)tokenId;
+    return nullptr;
+}
+
+Primitives::Dialog* createAboutDialog()
+{
+    return nullptr;
+}
+
+Primitives::Dialog* createSettingsDialog()
+{
+    return nullptr;
+}
+
+} // namespace Openers

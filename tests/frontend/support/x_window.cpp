@@ -1,0 +1,76 @@
+// zv-x-window find|close TITLE: for end-to-end tests on a display without a
+// window manager. `find` prints "x y width height" of the shown top-level
+// window titled TITLE; `close` asks it to close the way a window manager's
+// close button does (WM_DELETE_WINDOW). Exit status 1 when no such window.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+bool titled(Display* display, Window window, const std::string& title)
+{
+    XTextProperty property;
+    if (XGetWMName(display, window, &property) == 0 || property.value == nullptr) return false;
+    const bool same = std::string(reinterpret_cast<const char*>(property.value), property.nitems) == title;
+    XFree(property.value);
+    return same;
+}
+
+// Qt puts its top-level windows straight under the root (no window manager).
+Window findShown(Display* display, const std::string& title)
+{
+    Window root = DefaultRootWindow(display);
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    Window found = 0;
+    if (XQueryTree(display, root, &root, &parent, &children, &count) == 0) return 0;
+    for (unsigned int i = 0; i < count && found == 0; ++i) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, children[i], &attributes) != 0 && attributes.map_state == IsViewable &&
+            titled(display, children[i], title)) {
+            found = children[i];
+        }
+    }
+    if (children != nullptr) XFree(children);
+    return found;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3 || (std::strcmp(argv[1], "find") != 0 && std::strcmp(argv[1], "close") != 0)) {
+        std::fputs("usage: zv-x-window find|close TITLE\n", stderr);
+        return 2;
+    }
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        std::fputs("zv-x-window: cannot open the display\n", stderr);
+        return 2;
+    }
+    const Window window = findShown(display, argv[2]);
+    int status = window != 0 ? 0 : 1;
+    if (window != 0 && std::strcmp(argv[1], "find") == 0) {
+        XWindowAttributes attributes;
+        XGetWindowAttributes(display, window, &attributes);
+        std::printf("%d %d %d %d\n", attributes.x, attributes.y, attributes.width, attributes.height);
+    } else if (window != 0) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        if (XSendEvent(display, window, False, NoEventMask, &event) == 0) status = 1;
+        XFlush(display);
+    }
+    XCloseDisplay(display);
+    return status;
+}
