@@ -5,6 +5,7 @@
 // with 1, a missing module shows the error screen. The window is read from
 // screenshots of the whole display (saved under <build>/screenshots): the
 // token tiles are counted down the left edge of the token column.
+#include "tests/frontend/support/qt_lsan_suppressions.h"
 #include "tests/frontend/support/xvfb_display.h"
 #include "tests/support/softtoken_tool.h"
 
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -121,6 +123,8 @@ protected:
         ::setenv("ZV_SOFTTOKEN_DIR", (root / "state").c_str(), 1);
         ::setenv("HOME", (root / "home").c_str(), 1);
         ::setenv("TMPDIR", (root / "tmp").c_str(), 1);
+        // Under the sanitizers: what Qt's platform keeps until exit is not the program's.
+        std::ofstream(root / "lsan.supp") << zv_support::kQtPlatformLeaks;
     }
 
     ~Program() override
@@ -134,9 +138,17 @@ protected:
         ASSERT_EQ(zv_support::runSofttokenTool(args), 0) << "zv-softtoken " << args.front();
     }
 
-    std::unique_ptr<ChildProcess> start(const std::vector<std::string>& extraEnvironment = {})
+    // The display's, and the sanitizers' suppressions.
+    std::vector<std::string> childEnvironment() const
     {
         std::vector<std::string> environment = display.environment();
+        environment.push_back("LSAN_OPTIONS=suppressions=" + (root / "lsan.supp").string());
+        return environment;
+    }
+
+    std::unique_ptr<ChildProcess> start(const std::vector<std::string>& extraEnvironment = {})
+    {
+        std::vector<std::string> environment = childEnvironment();
         environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
         return std::make_unique<ChildProcess>(programBesideThisOne("zorvana-control-rarura"),
                                               std::vector<std::string>{}, environment);
@@ -287,7 +299,7 @@ TEST_F(Program, AStartUpFailureIsShownAndExitsWithOne)
     ChildProcess program("/usr/bin/setpriv",
                          {"--reuid=48213", "--regid=48213", "--clear-groups",
                           programBesideThisOne("zorvana-control-rarura")},
-                         display.environment());
+                         childEnvironment());
     ASSERT_TRUE(waitForWindow(display, kErrorTitle)) << "no \"Error\" box";
     settledShot("program_startup_failure");
     ASSERT_TRUE(runWindowTool(display, {"close", kErrorTitle}));
