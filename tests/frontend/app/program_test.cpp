@@ -191,8 +191,8 @@ protected:
         return last;
     }
 
-    // Waits until the token column reads `expected`; the time it took, or
-    // none at the deadline.
+    // Waits until the token column reads `expected`; the time until a
+    // screenshot showed it, or none at the deadline.
     std::optional<std::chrono::milliseconds> waitForColumn(const Geometry& window, const TokenColumn& expected,
                                                            const std::string& name,
                                                            std::chrono::milliseconds deadline = 30s)
@@ -200,10 +200,11 @@ protected:
         const auto begin = std::chrono::steady_clock::now();
         TokenColumn seen;
         while (std::chrono::steady_clock::now() - begin < deadline) {
-            const auto taken = std::chrono::steady_clock::now();
             seen = readTokenColumn(shot(name), window);
             if (seen == expected) {
-                const auto shown = std::chrono::duration_cast<std::chrono::milliseconds>(taken - begin);
+                // An upper bound: the picture that shows it is complete by now.
+                const auto shown =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin);
                 EXPECT_EQ(readTokenColumn(settledShot(name), window), expected) << name;
                 return shown;
             }
@@ -231,7 +232,7 @@ TEST_F(Program, ListsTheTokensAndFollowsInsertionsAndRemovals)
     // Reported, not asserted: a loaded machine may be slower.
     RecordProperty("removal_shown_ms", static_cast<int>(removed->count()));
     RecordProperty("insertion_shown_ms", static_cast<int>(inserted->count()));
-    std::printf("list followed a removal in %lld ms, an insertion in %lld ms\n",
+    std::printf("list followed a removal within %lld ms, an insertion within %lld ms\n",
                 static_cast<long long>(removed->count()), static_cast<long long>(inserted->count()));
 
     // Closing the window ends the program normally.
