@@ -5,8 +5,8 @@
 // once per process. Needs the PC/SC service running and the module on the
 // library path.
 #include "backend/source/backend_interface.h"
+#include "bench_tokens.h"
 #include "softtoken_bench.h"
-#include "tests/support/generated_certificates.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -37,35 +37,7 @@ fs::path stateFolder;
 
 void prepareFolder() {
     stateFolder = bench::prepareStateFolder("zv-objects-bench");
-    // An empty demo token as the template of every bench token.
-    nlohmann::json token = nlohmann::json::parse(std::ifstream(stateFolder / "classic-key.json"));
-    for (const auto& entry : fs::directory_iterator(stateFolder))
-        if (entry.path().extension() == ".json") fs::remove(entry.path());
-
-    EVP_PKEY* key = EVP_EC_gen("P-256");
-    for (int index = 0; index < kTokens; ++index) {
-        char serial[16];
-        std::snprintf(serial, sizeof serial, "5C000%03X", index);
-        token["serial"] = serial;
-        token["label"] = "bench-" + std::to_string(index);
-        token["totalMemory"] = 16 * 1024 * 1024;
-        nlohmann::json objects = nlohmann::json::array();
-        for (const auto& object : token["objects"])
-            if (object.at("attributes").contains("CKA_HW_FEATURE_TYPE")) objects.push_back(object);
-        for (int n = 0; n < kCertificatesPerToken; ++n) {
-            const long certificateSerial = index * kCertificatesPerToken + n + 1;
-            unsigned char id[2] = {static_cast<unsigned char>(n >> 8), static_cast<unsigned char>(n)};
-            objects.push_back({{"attributes",
-                                {{"CKA_CLASS", "CKO_CERTIFICATE"},
-                                 {"CKA_CERTIFICATE_TYPE", "CKC_X_509"},
-                                 {"CKA_TOKEN", true},
-                                 {"CKA_ID", zv_support::hexText(id, 2)},
-                                 {"CKA_VALUE", zv_support::selfSignedCertificateHex(key, certificateSerial)}}}});
-        }
-        token["objects"] = objects;
-        std::ofstream(stateFolder / ("bench-" + std::to_string(index) + ".json")) << token.dump();
-    }
-    EVP_PKEY_free(key);
+    bench::writeCertificateTokens(stateFolder, kTokens, kCertificatesPerToken);
 }
 
 // Seconds from initBackend until every token's object list is read, measured

@@ -127,7 +127,11 @@ TEST_F(WindowOnDemoTokens, RemovingEveryTokenShowsThePreview)
         tool({"remove", name});
     ASSERT_TRUE(waitUntil([&] { return window().listedTokens().empty(); }));
     EXPECT_FALSE(window().currentTokenId().has_value());
-    auto* preview = window().findChild<Primitives::Preview*>();
+    // Preview declares no meta-object of its own: found by its C++ type.
+    Primitives::Preview* preview = nullptr;
+    for (QWidget* child : window().findChildren<QWidget*>()) {
+        if (auto* found = dynamic_cast<Primitives::Preview*>(child)) preview = found;
+    }
     ASSERT_NE(preview, nullptr);
     EXPECT_TRUE(waitUntil([&] { return preview->isVisible(); }));
     saveScreenshot("main_window_no_tokens");

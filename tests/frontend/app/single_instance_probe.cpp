@@ -3,6 +3,7 @@
 // "secondary" and exits with 1; a start-up error prints "error: <text>" and
 // exits with 2.
 #include "frontend/app/single_application.h"
+#include "tests/frontend/support/qt_lsan_suppressions.h"
 
 #include <unistd.h>
 

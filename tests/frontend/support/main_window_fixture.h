@@ -48,7 +48,8 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 
 // The first visible-or-not child of `root` of type W whose text (a button's
 // text, a label's text, or the widget's accessible name) contains `text`;
-// an empty `text` matches any. Null when none.
+// an empty `text` matches any. Null when none. W must declare Q_OBJECT (the
+// match is by meta-object class name).
 QWidget* findWidgetWithText(QWidget* root, const char* className, const QString& text);
 template <typename W>
 W* findChildWith(QWidget* root, const QString& text = {})

@@ -1,24 +1,46 @@
-// zv-x-window find|close TITLE: for end-to-end tests on a display without a
-// window manager. `find` prints "x y width height" of the shown top-level
-// window titled TITLE; `close` asks it to close the way a window manager's
-// close button does (WM_DELETE_WINDOW). Exit status 1 when no such window.
+// zv-x-window find|close|resize TITLE [WIDTH HEIGHT]: for end-to-end tests on
+// a display without a window manager. `find` prints "x y width height" of the
+// shown top-level window titled TITLE; `close` asks it to close the way a
+// window manager's close button does (WM_DELETE_WINDOW); `resize` resizes it
+// the way a window manager would. Exit status 1 when no such window.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 namespace {
 
+// The title as UTF-8: _NET_WM_NAME, else WM_NAME.
+std::string titleOf(Display* display, Window window)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* value = nullptr;
+    const Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    if (XGetWindowProperty(display, window, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &value) ==
+            Success &&
+        value != nullptr) {
+        std::string title(reinterpret_cast<const char*>(value), count);
+        XFree(value);
+        if (type == utf8) return title;
+    }
+    XTextProperty property;
+    if (XGetWMName(display, window, &property) == 0 || property.value == nullptr) return {};
+    std::string title(reinterpret_cast<const char*>(property.value), property.nitems);
+    XFree(property.value);
+    return title;
+}
+
 bool titled(Display* display, Window window, const std::string& title)
 {
-    XTextProperty property;
-    if (XGetWMName(display, window, &property) == 0 || property.value == nullptr) return false;
-    const bool same = std::string(reinterpret_cast<const char*>(property.value), property.nitems) == title;
-    XFree(property.value);
-    return same;
+    return titleOf(display, window) == title;
 }
 
 // Qt puts its top-level windows straight under the root (no window manager).
@@ -45,8 +67,9 @@ Window findShown(Display* display, const std::string& title)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3 || (std::strcmp(argv[1], "find") != 0 && std::strcmp(argv[1], "close") != 0)) {
-        std::fputs("usage: zv-x-window find|close TITLE\n", stderr);
+    const bool resize = argc == 5 && std::strcmp(argv[1], "resize") == 0;
+    if (!resize && (argc != 3 || (std::strcmp(argv[1], "find") != 0 && std::strcmp(argv[1], "close") != 0))) {
+        std::fputs("usage: zv-x-window find|close TITLE, zv-x-window resize TITLE WIDTH HEIGHT\n", stderr);
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -60,6 +83,9 @@ int main(int argc, char** argv)
         XWindowAttributes attributes;
         XGetWindowAttributes(display, window, &attributes);
         std::printf("%d %d %d %d\n", attributes.x, attributes.y, attributes.width, attributes.height);
+    } else if (window != 0 && resize) {
+        XResizeWindow(display, window, static_cast<unsigned>(std::atoi(argv[3])), static_cast<unsigned>(std::atoi(argv[4])));
+        XSync(display, False);
     } else if (window != 0) {
         XEvent event{};
         event.xclient.type = ClientMessage;

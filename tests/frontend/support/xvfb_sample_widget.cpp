@@ -2,6 +2,7 @@
 // at (100, 120) in 300 x 200, filled with #3366cc, prints "shown" once its
 // first picture reached the X server and stays until its input ends.
 #include <QApplication>
+#include "tests/frontend/support/qt_lsan_suppressions.h"
 #include <QPainter>
 #include <QSocketNotifier>
 #include <QTimer>

@@ -1,0 +1,310 @@
+// The real program end to end on a private Xvfb, on the token-module stand-in
+// with the real backend and the test command's pcscd: the demo tokens are
+// listed, the list follows `zv-softtoken insert`/`remove`, removing the
+// current token passes the choice on, a second instance says so and exits
+// with 1, a missing module shows the error screen. The window is read from
+// screenshots of the whole display (saved under <build>/screenshots): the
+// token tiles are counted down the left edge of the token column.
+#include "tests/frontend/support/qt_lsan_suppressions.h"
+#include "tests/frontend/support/xvfb_display.h"
+#include "tests/support/softtoken_tool.h"
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using zv_support::ChildProcess;
+using zv_support::programBesideThisOne;
+using zv_support::XvfbDisplay;
+namespace fs = std::filesystem;
+
+// The program always speaks Russian when its catalogue is beside it, as in
+// the build folder: the window titles are the translated ones.
+constexpr char kTitle[] = "Zorvana Control Rarura";
+constexpr char kWarningTitle[] = "Предупреждение";  // "Warning"
+constexpr char kErrorTitle[] = "Ошибка";            // "Error"
+// Tall enough for six tiles above the list's expander.
+constexpr int kWidth = 1024;
+constexpr int kHeight = 900;
+
+struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// zv-x-window's answer for the shown window titled `title`; none when no
+// such window is shown.
+std::optional<Geometry> runWindowTool(const XvfbDisplay& display, const std::vector<std::string>& args)
+{
+    ChildProcess tool(programBesideThisOne("zv-x-window"), args, display.environment());
+    const std::optional<std::string> line = tool.readLine(10s);
+    if (tool.wait(10s) != 0) return std::nullopt;
+    Geometry g;
+    if (line) std::istringstream(*line) >> g.x >> g.y >> g.width >> g.height;
+    return g;
+}
+
+std::optional<Geometry> waitForWindow(const XvfbDisplay& display, const std::string& title,
+                                      std::chrono::milliseconds deadline = 60s)
+{
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (std::chrono::steady_clock::now() < end) {
+        if (auto found = runWindowTool(display, {"find", title})) return found;
+        std::this_thread::sleep_for(50ms);
+    }
+    return std::nullopt;
+}
+
+// What the token column shows: the tiles top to bottom, and which is the
+// current one (its background is tinted, the others' frames are grey).
+struct TokenColumn {
+    int tiles = 0;
+    int current = -1;
+    bool operator==(const TokenColumn&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const TokenColumn& column)
+{
+    return out << column.tiles << " tiles, current " << column.current;
+}
+
+TokenColumn readTokenColumn(const QImage& shot, const Geometry& window)
+{
+    // The tiles' left frame edge, below the header and above the expander.
+    const int x = window.x + 24;
+    TokenColumn column;
+    int run = 0;
+    bool tinted = false;
+    for (int y = window.y + 104; y < window.y + window.height - 80; ++y) {
+        const QColor c = shot.pixelColor(x, y);
+        if (c != QColor(Qt::white)) {
+            ++run;
+            tinted = tinted || c.blue() - c.red() > 8;
+            continue;
+        }
+        if (run >= 40) {
+            if (tinted) column.current = column.tiles;
+            ++column.tiles;
+        }
+        run = 0;
+        tinted = false;
+    }
+    return column;
+}
+
+class Program : public testing::Test {
+protected:
+    Program()
+    {
+        char pattern[] = "/tmp/zv-program-test-XXXXXX";
+        root = ::mkdtemp(pattern);
+        fs::create_directories(root / "state");
+        fs::create_directories(root / "home");
+        fs::create_directories(root / "tmp");
+        // For zv-softtoken run from here, and for the program. The
+        // single-instance lock is found through a file in the temporary
+        // folder: tests running side by side each get their own.
+        ::setenv("ZV_SOFTTOKEN_DIR", (root / "state").c_str(), 1);
+        ::setenv("HOME", (root / "home").c_str(), 1);
+        ::setenv("TMPDIR", (root / "tmp").c_str(), 1);
+        // Under the sanitizers: what Qt's platform keeps until exit is not the program's.
+        std::ofstream(root / "lsan.supp") << zv_support::kQtPlatformLeaks;
+    }
+
+    ~Program() override
+    {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+
+    void tool(const std::vector<std::string>& args)
+    {
+        ASSERT_EQ(zv_support::runSofttokenTool(args), 0) << "zv-softtoken " << args.front();
+    }
+
+    // The display's, and the sanitizers' suppressions.
+    std::vector<std::string> childEnvironment() const
+    {
+        std::vector<std::string> environment = display.environment();
+        environment.push_back("LSAN_OPTIONS=suppressions=" + (root / "lsan.supp").string());
+        return environment;
+    }
+
+    std::unique_ptr<ChildProcess> start(const std::vector<std::string>& extraEnvironment = {})
+    {
+        std::vector<std::string> environment = childEnvironment();
+        environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+        return std::make_unique<ChildProcess>(programBesideThisOne("zorvana-control-rarura"),
+                                              std::vector<std::string>{}, environment);
+    }
+
+    // Starts the program, waits for its window and makes it tall enough.
+    Geometry startShown(std::unique_ptr<ChildProcess>& program, const std::vector<std::string>& extra = {})
+    {
+        program = start(extra);
+        if (!waitForWindow(display, kTitle)) {
+            ADD_FAILURE() << "the window did not show; the display: "
+                          << display.saveScreenshot(testing::UnitTest::GetInstance()->current_test_info()->name());
+        }
+        runWindowTool(display, {"resize", kTitle, std::to_string(kWidth), std::to_string(kHeight)});
+        std::optional<Geometry> window;
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        while (std::chrono::steady_clock::now() < end) {
+            window = runWindowTool(display, {"find", kTitle});
+            if (window && window->height == kHeight) break;
+            std::this_thread::sleep_for(20ms);
+        }
+        EXPECT_TRUE(window && window->height == kHeight);
+        return window.value_or(Geometry{});
+    }
+
+    QImage shot(const std::string& name) { return QImage(QString::fromStdString(display.saveScreenshot(name))); }
+
+    // Screenshots until two in a row are the same: the slides and fades are
+    // over and the picture shows the settled window.
+    QImage settledShot(const std::string& name)
+    {
+        QImage last = shot(name);
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        while (std::chrono::steady_clock::now() < end) {
+            QImage next = shot(name);
+            if (next == last) return next;
+            last = std::move(next);
+        }
+        ADD_FAILURE() << name << ": the window did not settle";
+        return last;
+    }
+
+    // Waits until the token column reads `expected`; the time until a
+    // screenshot showed it, or none at the deadline.
+    std::optional<std::chrono::milliseconds> waitForColumn(const Geometry& window, const TokenColumn& expected,
+                                                           const std::string& name,
+                                                           std::chrono::milliseconds deadline = 30s)
+    {
+        const auto begin = std::chrono::steady_clock::now();
+        TokenColumn seen;
+        while (std::chrono::steady_clock::now() - begin < deadline) {
+            seen = readTokenColumn(shot(name), window);
+            if (seen == expected) {
+                // An upper bound: the picture that shows it is complete by now.
+                const auto shown =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin);
+                EXPECT_EQ(readTokenColumn(settledShot(name), window), expected) << name;
+                return shown;
+            }
+        }
+        ADD_FAILURE() << "the token column shows " << seen << ", expected " << expected;
+        return std::nullopt;
+    }
+
+    fs::path root;
+    XvfbDisplay display{1280, 960};
+};
+
+TEST_F(Program, ListsTheTokensAndFollowsInsertionsAndRemovals)
+{
+    tool({"demo"});
+    std::unique_ptr<ChildProcess> program;
+    const Geometry window = startShown(program);
+    ASSERT_TRUE(waitForColumn(window, {6, 0}, "program_demo_tokens"));
+
+    tool({"remove", "named-key"});
+    const auto removed = waitForColumn(window, {5, 0}, "program_token_removed");
+    tool({"insert", "named-key"});
+    const auto inserted = waitForColumn(window, {6, 0}, "program_token_inserted");
+    ASSERT_TRUE(removed && inserted);
+    // Reported, not asserted: a loaded machine may be slower.
+    RecordProperty("removal_shown_ms", static_cast<int>(removed->count()));
+    RecordProperty("insertion_shown_ms", static_cast<int>(inserted->count()));
+    std::printf("list followed a removal within %lld ms, an insertion within %lld ms\n",
+                static_cast<long long>(removed->count()), static_cast<long long>(inserted->count()));
+
+    // Closing the window ends the program normally.
+    ASSERT_TRUE(runWindowTool(display, {"close", kTitle}));
+    EXPECT_EQ(program->wait(30s), 0);
+}
+
+TEST_F(Program, RemovingTheCurrentTokenPassesTheChoiceOn)
+{
+    // Three tokens in a known order of arrival: the first is current.
+    tool({"demo"});
+    for (const char* name : {"nfc-card", "bt-key", "touch-key", "classic-key", "named-key"}) tool({"remove", name});
+    std::unique_ptr<ChildProcess> program;
+    const Geometry window = startShown(program);
+    ASSERT_TRUE(waitForColumn(window, {1, 0}, "program_first_token"));
+    tool({"insert", "nfc-card"});
+    ASSERT_TRUE(waitForColumn(window, {2, 0}, "program_two_tokens"));
+    tool({"insert", "bt-key"});
+    ASSERT_TRUE(waitForColumn(window, {3, 0}, "program_three_tokens"));
+
+    tool({"remove", "flash-key"});
+    // The earliest-arrived remaining token is current: now the first tile.
+    ASSERT_TRUE(waitForColumn(window, {2, 0}, "program_current_removed"));
+    tool({"remove", "nfc-card"});
+    ASSERT_TRUE(waitForColumn(window, {1, 0}, "program_current_removed_again"));
+    tool({"remove", "bt-key"});
+    ASSERT_TRUE(waitForColumn(window, {0, -1}, "program_no_tokens"));
+}
+
+TEST_F(Program, ASecondInstanceSaysSoAndExitsWithOne)
+{
+    tool({"demo"});
+    std::unique_ptr<ChildProcess> first;
+    const Geometry window = startShown(first);
+    ASSERT_TRUE(waitForColumn(window, {6, 0}, "program_first_instance"));
+
+    std::unique_ptr<ChildProcess> second = start();
+    ASSERT_TRUE(waitForWindow(display, kWarningTitle)) << "no \"Warning\" box";
+    settledShot("program_second_instance");
+    ASSERT_TRUE(runWindowTool(display, {"close", kWarningTitle}));
+    EXPECT_EQ(second->wait(30s), 1);
+
+    // The first one runs on.
+    EXPECT_FALSE(first->wait(0ms).has_value());
+    EXPECT_TRUE(runWindowTool(display, {"find", kTitle}));
+}
+
+TEST_F(Program, WithoutTheTokenModuleTheErrorScreenShows)
+{
+    tool({"demo"});
+    std::unique_ptr<ChildProcess> program;
+    // The library path lacks the stand-in: no module to load.
+    const Geometry window = startShown(program, {"LD_LIBRARY_PATH=/nonexistent"});
+    const QImage picture = settledShot("program_module_missing");
+    EXPECT_EQ(readTokenColumn(picture, window), (TokenColumn{0, -1}));
+    EXPECT_FALSE(program->wait(0ms).has_value());
+    ASSERT_TRUE(runWindowTool(display, {"close", kTitle}));
+    EXPECT_EQ(program->wait(30s), 0);
+}
+
+TEST_F(Program, AStartUpFailureIsShownAndExitsWithOne)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to start the program as a user without a password entry";
+    // A user id with no password entry: the application object cannot be built.
+    ChildProcess program("/usr/bin/setpriv",
+                         {"--reuid=48213", "--regid=48213", "--clear-groups",
+                          programBesideThisOne("zorvana-control-rarura")},
+                         childEnvironment());
+    ASSERT_TRUE(waitForWindow(display, kErrorTitle)) << "no \"Error\" box";
+    settledShot("program_startup_failure");
+    ASSERT_TRUE(runWindowTool(display, {"close", kErrorTitle}));
+    EXPECT_EQ(program.wait(30s), 1);
+}
+
+} // namespace
