@@ -6,6 +6,7 @@
 #include "frontend/app/import_cert_dialog.h"
 
 #include "backend/source/backend_interface.h"
+#include "backend/source/log.h"
 #include "frontend/app/ask_pin_dialog.h"
 #include "frontend/common/translation.h"
 #include "frontend/primitives/ask_pin_page.h"
@@ -21,10 +22,12 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <mutex>
 #include <set>
 
 namespace object_dialogs_test {
@@ -118,7 +121,6 @@ void chooseFile(ImportCertDialog& dialog, const fs::path& file)
 {
     auto* page = dynamic_cast<Primitives::ImportCertPage*>(dialog.currentPage());
     ASSERT_NE(page, nullptr);
-    EXPECT_FALSE(dialog.importButton()->isEnabled());
     page->chooseButton()->click();
     ASSERT_TRUE(page->chooser()->isVisible());
     page->chooser()->selectFile(QString::fromStdString(file.string()));
@@ -130,6 +132,7 @@ Outcome importFile(ImportCertDialog& dialog, const fs::path& file, const Answers
 {
     Outcome outcome;
     QSignalSpy imported(&dialog, &ImportCertDialog::certificateImported);
+    EXPECT_FALSE(dialog.importButton()->isEnabled()) << "before a file is chosen";
     chooseFile(dialog, file);
     if (answers.look) answers.look(dialog, Step::FilePage);
     dialog.importButton()->click();
@@ -241,7 +244,18 @@ TEST(ImportCertDialog, Pkcs12WithItsPasswordTheLoginAndTheOverwriteConfirmed)
     Backend::logout(tid);
     const auto before = toolObjects("Flash Key", kUserPin);
 
+    // What is logged meanwhile never holds the password.
+    std::vector<std::string> logged;
+    std::mutex loggedLock;
+    const auto previousSink = Backend::setLogSink([&](std::string_view message, const std::source_location&) {
+        const std::lock_guard lock(loggedLock);
+        logged.emplace_back(message);
+    });
     const Outcome outcome = importFile(kObjectsData / "rsa.p12", withPassword(kContainerPassword));
+    QThreadPool::globalInstance()->waitForDone();
+    Backend::setLogSink(previousSink);
+    for (const auto& message : logged) EXPECT_EQ(message.find(kContainerPassword), std::string::npos) << message;
+
     EXPECT_EQ(outcome.steps, (std::vector<std::string>{"password", "login", "confirmation"}));
     EXPECT_EQ(outcome.result, imported);
     EXPECT_EQ(outcome.imported, 1);
@@ -290,6 +304,8 @@ TEST(ImportCertDialog, ClosingTheLoginClosesTheDialogEvenWithTheAdminLoggedIn)
     ImportCertDialog dialog(tid);
     host(dialog);
     QSignalSpy closed(&dialog, &Primitives::Dialog::closeRequested);
+    // The second choice counts: the garbage file would have failed at once.
+    chooseFile(dialog, kObjectsData / "garbage.bin");
     chooseFile(dialog, kObjectsData / "rsa.cert.pem");
     dialog.importButton()->click();
     ASSERT_TRUE(waitForPinPrompt(dialog));
