@@ -31,6 +31,8 @@ using namespace interface_test;
 using AccessLevel = Backend::Types::Token::AccessLevel;
 namespace fs = std::filesystem;
 
+constexpr char kClassicUserPin[] = "30719602";
+
 Primitives::DeleteObjectPage* confirmationPage(const Primitives::Dialog& dialog)
 {
     return dialog.overlay() == nullptr ? dynamic_cast<Primitives::DeleteObjectPage*>(dialog.currentPage()) : nullptr;
@@ -162,8 +164,7 @@ TEST(DeleteObjectDialog, StorageOnlyTokenRefusesWithTheReason)
 {
     // A certificate alone on the classic token, written through the backend.
     const auto tid = tokenWithSerial(kClassicKey);
-    const char* const classicUserPin = "30719602";
-    Backend::login(tid, Backend::UserType::User, classicUserPin);
+    Backend::login(tid, Backend::UserType::User, kClassicUserPin);
     const auto import = Backend::createObjectImportManager(tid, kObjectsData / "rsa.cert.pem");
     ASSERT_EQ(import->run(), Backend::ImportStatus::Done);
     const auto objects = Backend::getObjectList(tid);
@@ -224,6 +225,16 @@ TEST(DeleteObjectDialog, Pictures)
     buttonNamed(*confirmationPage(dialog), translateToQString("Delete"))->click();
     waitForResult(dialog);
     screenshot(dialog, "delete_dialog_success");
+
+    const auto classic = tokenWithSerial(kClassicKey);
+    Backend::login(classic, Backend::UserType::User, kClassicUserPin);
+    ASSERT_EQ(Backend::createObjectImportManager(classic, kObjectsData / "rsa.cert.pem")->run(),
+              Backend::ImportStatus::Done);
+    DeleteObjectDialog refusing(classic, Backend::getObjectList(classic).front());
+    host(refusing);
+    waitForResult(refusing);
+    screenshot(refusing, "delete_dialog_refused");
+    Backend::logout(classic);
     TestEnv::useMessageIds();
 }
 
