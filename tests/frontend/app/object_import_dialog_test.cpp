@@ -296,6 +296,52 @@ TEST(ImportCertDialog, WrongPasswordAndGarbageFileShowTheirMessageAndChangeNothi
     EXPECT_EQ(toolObjects("Flash Key", kUserPin), onToken);
 }
 
+TEST(ImportCertDialog, EachFailureEndsOnItsPageAndWritesNothing)
+{
+    const auto tid = tokenWithSerial(kFlashKey);
+    Backend::login(tid, Backend::UserType::User, kUserPin);
+    const auto objects = Backend::getObjectList(tid);
+    const auto onToken = toolObjects("Flash Key", kUserPin);
+    const QString impossible = "Import of object is not possible";
+    const struct {
+        const char* name;
+        const char* file;
+        const char* password;
+        CK_RV fault;  // of the first C_CreateObject; 0 for none
+        ShownStatus shown;
+    } cases[] = {
+        {"TokenMemoryFull", "rsa.cert.pem", "", CKR_DEVICE_MEMORY, {"Not enough memory for import\non device", impossible}},
+        {"CurveRefused", "ec.p12", kContainerPassword, CKR_CURVE_NOT_SUPPORTED,
+         {"The device does not support working with the selected keys", impossible}},
+        {"KeyOfAnUnknownKind", "ed25519.p12", kContainerPassword, 0,
+         {"Try again or contact\nTechnical support", "Unknown error"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetModuleFaults();
+        if (c.fault != 0) failModuleCall("C_CreateObject", 1, c.fault);
+        const Outcome outcome = importFile(kObjectsData / c.file, withPassword(c.password));
+        EXPECT_EQ(outcome.result, c.shown);
+        EXPECT_EQ(outcome.imported, 0);
+    }
+    resetModuleFaults();
+
+    // The file went away between the choice and the import.
+    const fs::path gone = scratch() / "gone.pem";
+    fs::copy_file(kObjectsData / "rsa.cert.pem", gone);
+    Answers removing;
+    removing.look = [&](ImportCertDialog&, Step step) {
+        if (step == Step::FilePage) fs::remove(gone);
+    };
+    const Outcome outcome = importFile(gone, removing);
+    EXPECT_EQ(outcome.result,
+              (ShownStatus{"File not found at path specified\nor access rights are insufficient", impossible}));
+
+    EXPECT_EQ(Backend::getObjectList(tid), objects);
+    EXPECT_EQ(toolObjects("Flash Key", kUserPin), onToken);
+    Backend::logout(tid);
+}
+
 TEST(ImportCertDialog, ClosingTheLoginClosesTheDialogEvenWithTheAdminLoggedIn)
 {
     const auto tid = tokenWithSerial(kFlashKey);
