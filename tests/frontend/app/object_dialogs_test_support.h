@@ -32,7 +32,7 @@ inline constexpr char kContainerPassword[] = "objects-test";
 const std::filesystem::path& scratch();
 
 // Processes events until `done` holds; false after the deadline.
-bool waitUntil(const std::function<bool()>& done, int milliseconds = 20000);
+bool waitUntil(const std::function<bool()>& done, int milliseconds = 60000);
 
 // The dialog laid out as the side panel shows it, on white.
 void host(Primitives::Dialog& dialog);

@@ -20,6 +20,7 @@
 #include "tests/frontend/app/object_dialogs_test_support.h"
 #include "tests/frontend/support/qt_test_env.h"
 
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
@@ -57,8 +58,9 @@ Primitives::StatusDialogPage* confirmationPage(const Primitives::Dialog& dialog)
 }
 
 // Waits for the next page that needs the user (the spinner and pages seen
-// already do not count) and names it.
-Step nextStep(const Primitives::Dialog& dialog, const QWidget* previous)
+// already do not count) and names it. `previous` is guarded: a new page may
+// take the address of one deleted meanwhile.
+Step nextStep(const Primitives::Dialog& dialog, const QPointer<QWidget>& previous)
 {
     Step step = Step::Result;
     const bool shown = waitUntil([&] {
@@ -136,7 +138,7 @@ Outcome importFile(ImportCertDialog& dialog, const fs::path& file, const Answers
     chooseFile(dialog, file);
     if (answers.look) answers.look(dialog, Step::FilePage);
     dialog.importButton()->click();
-    QWidget* previous = dialog.currentPage();
+    QPointer<QWidget> previous = dialog.currentPage();
     for (int round = 0; round < 8; ++round) {
         const Step step = nextStep(dialog, previous);
         if (answers.look) answers.look(dialog, step);
