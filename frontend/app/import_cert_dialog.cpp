@@ -90,6 +90,7 @@ void ImportCertDialog::importCertificate()
 
 void ImportCertDialog::performImportStep()
 {
+    if (!manager) return;  // no file chosen yet
     showStatusPage(
         new StatusDialogPage(title, {StatusDialogPage::Waiting, translateToQString("Importing object"), QString()}));
     // The worker keeps its own reference: a manager replaced meanwhile lives

@@ -29,6 +29,9 @@ namespace {
 
 using namespace interface_test;
 using AccessLevel = Backend::Types::Token::AccessLevel;
+namespace fs = std::filesystem;
+
+constexpr char kClassicUserPin[] = "30719602";
 
 Primitives::DeleteObjectPage* confirmationPage(const Primitives::Dialog& dialog)
 {
@@ -40,20 +43,38 @@ bool waitForConfirmation(const Primitives::Dialog& dialog)
     return waitUntil([&] { return confirmationPage(dialog) != nullptr; });
 }
 
-// The end of validity of a demo certificate as the question shows it (local time).
-std::string expiryOf(const char* demoCertificate)
+int countWithId(const std::vector<ToolObject>& objects, const std::string& id)
 {
-    std::string end = shell("openssl x509 -in '" + (kDemoData / demoCertificate).string() + "' -noout -enddate");
+    return static_cast<int>(std::count_if(objects.begin(), objects.end(), [&](const auto& o) { return o.id == id; }));
+}
+
+// A certificate alone, made by the openssl CLI with this subject, written to
+// the flash key through the backend with the User logged in; its object id.
+Backend::Types::oid_t importCertificate(const std::string& subject, const std::string& name)
+{
+    const auto file = scratch() / (name + ".pem");
+    shell("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout '" +
+          (scratch() / (name + ".key")).string() + "' -subj '" + subject + "' -days 30 -out '" + file.string() + "'");
+    const auto tid = tokenWithSerial(kFlashKey);
+    const auto before = Backend::getObjectList(tid);
+    EXPECT_EQ(Backend::createObjectImportManager(tid, file)->run(), Backend::ImportStatus::Done);
+    for (const auto oid : Backend::getObjectList(tid)) {
+        const auto json = Backend::getObjectInfo(oid).json;
+        if (json.find(name) != std::string::npos) return oid;
+    }
+    ADD_FAILURE() << "imported certificate not listed";
+    return 0;
+}
+
+// The end of validity of a certificate file as the question shows it (local time).
+std::string expiryOf(const fs::path& certificate)
+{
+    std::string end = shell("openssl x509 -in '" + certificate.string() + "' -noout -enddate");
     end = end.substr(end.find('=') + 1);
     end.erase(end.find_last_not_of('\n') + 1);
     std::string day = shell("date -d '" + end + "' +%d.%m.%Y");
     day.erase(day.find_last_not_of('\n') + 1);
     return day;
-}
-
-int countWithId(const std::vector<ToolObject>& objects, const std::string& id)
-{
-    return static_cast<int>(std::count_if(objects.begin(), objects.end(), [&](const auto& o) { return o.id == id; }));
 }
 
 TEST(DeleteObjectDialog, CertificateWithItsKeyPairAfterTheUserLogsIn)
@@ -76,7 +97,7 @@ TEST(DeleteObjectDialog, CertificateWithItsKeyPairAfterTheUserLogsIn)
     EXPECT_EQ(page->header()->titleLabel()->text(), "Deleting certificate");
     EXPECT_EQ(page->header()->descriptionLabel()->text().toStdString(),
               "Are you sure you want to delete\ncertificate owned by Demo User RSA\nand expiring at " +
-                  expiryOf("rsa2048.cert.pem") + "?");
+                  expiryOf(kDemoData / "rsa2048.cert.pem") + "?");
     EXPECT_EQ(page->warningLabel()->text(),
               "<b>Warning:</b> After deletion<br />certificate and key pair cannot be restored");
     EXPECT_EQ(buttonTexts(*page), (QStringList{"Close", "Delete"}));
@@ -143,8 +164,7 @@ TEST(DeleteObjectDialog, StorageOnlyTokenRefusesWithTheReason)
 {
     // A certificate alone on the classic token, written through the backend.
     const auto tid = tokenWithSerial(kClassicKey);
-    const char* const classicUserPin = "30719602";
-    Backend::login(tid, Backend::UserType::User, classicUserPin);
+    Backend::login(tid, Backend::UserType::User, kClassicUserPin);
     const auto import = Backend::createObjectImportManager(tid, kObjectsData / "rsa.cert.pem");
     ASSERT_EQ(import->run(), Backend::ImportStatus::Done);
     const auto objects = Backend::getObjectList(tid);
@@ -156,6 +176,38 @@ TEST(DeleteObjectDialog, StorageOnlyTokenRefusesWithTheReason)
     EXPECT_EQ(waitForResult(dialog), (ShownStatus{"To delete the object, use Zorvana Control Rarura in Windows OS",
                                                   "Deleting an object for Zorvana Mini in the current OS is not possible"}));
     EXPECT_EQ(Backend::getObjectList(tid), objects);
+    Backend::logout(tid);
+}
+
+// The certificate's names are outside text: markup in them takes no effect,
+// and a certificate without a common name can still be deleted.
+TEST(DeleteObjectDialog, CertificateNamesAreShownAsTextAndNeedNotExist)
+{
+    const auto tid = tokenWithSerial(kFlashKey);
+    Backend::login(tid, Backend::UserType::User, kUserPin);
+    const struct {
+        const char* subject;
+        const char* name;  // also in the description, to find the object
+        std::string question;
+    } cases[] = {
+        {"/O=marked/CN=<b>Evil<br>Corp", "marked",
+         "Are you sure you want to delete\ncertificate owned by <b>Evil<\u200Bbr>Corp\nand expiring at "},
+        {"/O=nameless", "nameless", "Are you sure you want to delete\ncertificate expiring at "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto oid = importCertificate(c.subject, c.name);
+        DeleteObjectDialog dialog(tid, oid);
+        host(dialog);
+        auto* page = confirmationPage(dialog);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->header()->descriptionLabel()->text().toStdString(),
+                  c.question + expiryOf(scratch() / (std::string(c.name) + ".pem")) + "?");
+        buttonNamed(*page, "Delete")->click();
+        EXPECT_EQ(waitForResult(dialog), (ShownStatus{"Certificate successfully deleted", ""}));
+        const auto left = Backend::getObjectList(tid);
+        EXPECT_EQ(std::find(left.begin(), left.end(), oid), left.end());
+    }
     Backend::logout(tid);
 }
 
@@ -173,6 +225,16 @@ TEST(DeleteObjectDialog, Pictures)
     buttonNamed(*confirmationPage(dialog), translateToQString("Delete"))->click();
     waitForResult(dialog);
     screenshot(dialog, "delete_dialog_success");
+
+    const auto classic = tokenWithSerial(kClassicKey);
+    Backend::login(classic, Backend::UserType::User, kClassicUserPin);
+    ASSERT_EQ(Backend::createObjectImportManager(classic, kObjectsData / "rsa.cert.pem")->run(),
+              Backend::ImportStatus::Done);
+    DeleteObjectDialog refusing(classic, Backend::getObjectList(classic).front());
+    host(refusing);
+    waitForResult(refusing);
+    screenshot(refusing, "delete_dialog_refused");
+    Backend::logout(classic);
     TestEnv::useMessageIds();
 }
 

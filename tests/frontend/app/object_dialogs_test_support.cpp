@@ -1,69 +1,34 @@
 #include "tests/frontend/app/object_dialogs_test_support.h"
 
-#include "backend/source/backend_interface.h"
+#include "frontend/app/ask_pin_dialog.h"
+#include "frontend/primitives/ask_pin_page.h"
 #include "frontend/primitives/dialog_header.h"
 #include "frontend/primitives/dialog_page.h"
+#include "frontend/primitives/dialog_pin_edit.h"
 #include "frontend/primitives/helm_params.h"
 #include "frontend/primitives/label.h"
+#include "frontend/primitives/pin_edit.h"
 #include "frontend/primitives/text_button.h"
-#include "tests/backend/interface/interface_support.h"
 #include "tests/frontend/support/qt_test_env.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPalette>
+#include <QTest>
 #include <QThread>
-#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <ostream>
 
 namespace object_dialogs_test {
 
 const std::filesystem::path kObjectsData = ZV_OBJECTS_DATA;
 const std::filesystem::path kDemoData = ZV_SOFTTOKEN_DEMO_DIR;
-
-namespace {
-
-// The demo tokens in a private state folder, the backend started once.
-class DemoBackend : public testing::Environment {
-public:
-    void SetUp() override
-    {
-        folders = std::make_unique<interface_test::Folders>();
-        interface_test::tool({"demo"});
-        std::filesystem::create_directories(scratch());
-        ASSERT_NO_THROW(Backend::initBackend());
-    }
-
-    void TearDown() override
-    {
-        // Workers still running finish before the backend stops.
-        QThreadPool::globalInstance()->waitForDone();
-        EXPECT_NO_THROW(Backend::deinitBackend());
-        folders.reset();
-    }
-
-    static std::unique_ptr<interface_test::Folders> folders;
-};
-
-std::unique_ptr<interface_test::Folders> DemoBackend::folders;
-
-[[maybe_unused]] testing::Environment* const environment = testing::AddGlobalTestEnvironment(new DemoBackend);
-
-} // namespace
-
-const std::filesystem::path& scratch()
-{
-    static const std::filesystem::path folder = DemoBackend::folders->home() / "files";
-    return folder;
-}
 
 bool waitUntil(const std::function<bool()>& done, int milliseconds)
 {
@@ -155,6 +120,24 @@ std::string bytesOf(const std::filesystem::path& path)
 {
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+AskPinDialog* pinPrompt(const Primitives::Dialog& dialog)
+{
+    return dynamic_cast<AskPinDialog*>(dialog.overlay());
+}
+
+bool waitForPinPrompt(const Primitives::Dialog& dialog)
+{
+    return waitUntil([&] { return pinPrompt(dialog) != nullptr; });
+}
+
+void enterPin(Primitives::Dialog& dialog, const char* pin)
+{
+    ASSERT_TRUE(waitForPinPrompt(dialog)) << "no PIN prompt";
+    Primitives::AskPinPage* page = pinPrompt(dialog)->pinPage();
+    QTest::keyClicks(page->pinField()->pinEdit(), QString::fromLatin1(pin));
+    page->continueButton()->click();
 }
 
 void PrintTo(const ShownStatus& status, std::ostream* out)

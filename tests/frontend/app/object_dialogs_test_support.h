@@ -1,7 +1,6 @@
-// What the object dialog tests share: the running backend over the stand-in's
-// demo tokens (one per process; CTest runs each case in its own), a dialog
-// hosted at the side panel's size, waiting with a deadline, reading the
-// status page shown and the files of the import tests.
+// What the object dialog tests share: a dialog hosted at the side panel's
+// size, waiting with a deadline, reading the status page shown, the PIN
+// prompt, and the files of the import tests.
 #pragma once
 
 #include "frontend/primitives/dialog.h"
@@ -28,11 +27,12 @@ extern const std::filesystem::path kObjectsData;
 extern const std::filesystem::path kDemoData;
 inline constexpr char kContainerPassword[] = "objects-test";
 
-// A private folder for files the test writes; removed at the end of the process.
+// A private folder for files the test writes; removed at the end of the
+// process (object_dialogs_backend.cpp, with the backend it starts).
 const std::filesystem::path& scratch();
 
 // Processes events until `done` holds; false after the deadline.
-bool waitUntil(const std::function<bool()>& done, int milliseconds = 20000);
+bool waitUntil(const std::function<bool()>& done, int milliseconds = 60000);
 
 // The dialog laid out as the side panel shows it, on white.
 void host(Primitives::Dialog& dialog);

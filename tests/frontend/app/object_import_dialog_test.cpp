@@ -6,6 +6,7 @@
 #include "frontend/app/import_cert_dialog.h"
 
 #include "backend/source/backend_interface.h"
+#include "backend/source/log.h"
 #include "frontend/app/ask_pin_dialog.h"
 #include "frontend/common/translation.h"
 #include "frontend/primitives/ask_pin_page.h"
@@ -19,12 +20,15 @@
 #include "tests/frontend/app/object_dialogs_test_support.h"
 #include "tests/frontend/support/qt_test_env.h"
 
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <mutex>
 #include <set>
 
 namespace object_dialogs_test {
@@ -54,8 +58,9 @@ Primitives::StatusDialogPage* confirmationPage(const Primitives::Dialog& dialog)
 }
 
 // Waits for the next page that needs the user (the spinner and pages seen
-// already do not count) and names it.
-Step nextStep(const Primitives::Dialog& dialog, const QWidget* previous)
+// already do not count) and names it. `previous` is guarded: a new page may
+// take the address of one deleted meanwhile.
+Step nextStep(const Primitives::Dialog& dialog, const QPointer<QWidget>& previous)
 {
     Step step = Step::Result;
     const bool shown = waitUntil([&] {
@@ -118,7 +123,6 @@ void chooseFile(ImportCertDialog& dialog, const fs::path& file)
 {
     auto* page = dynamic_cast<Primitives::ImportCertPage*>(dialog.currentPage());
     ASSERT_NE(page, nullptr);
-    EXPECT_FALSE(dialog.importButton()->isEnabled());
     page->chooseButton()->click();
     ASSERT_TRUE(page->chooser()->isVisible());
     page->chooser()->selectFile(QString::fromStdString(file.string()));
@@ -130,10 +134,11 @@ Outcome importFile(ImportCertDialog& dialog, const fs::path& file, const Answers
 {
     Outcome outcome;
     QSignalSpy imported(&dialog, &ImportCertDialog::certificateImported);
+    EXPECT_FALSE(dialog.importButton()->isEnabled()) << "before a file is chosen";
     chooseFile(dialog, file);
     if (answers.look) answers.look(dialog, Step::FilePage);
     dialog.importButton()->click();
-    QWidget* previous = dialog.currentPage();
+    QPointer<QWidget> previous = dialog.currentPage();
     for (int round = 0; round < 8; ++round) {
         const Step step = nextStep(dialog, previous);
         if (answers.look) answers.look(dialog, step);
@@ -241,7 +246,18 @@ TEST(ImportCertDialog, Pkcs12WithItsPasswordTheLoginAndTheOverwriteConfirmed)
     Backend::logout(tid);
     const auto before = toolObjects("Flash Key", kUserPin);
 
+    // What is logged meanwhile never holds the password.
+    std::vector<std::string> logged;
+    std::mutex loggedLock;
+    const auto previousSink = Backend::setLogSink([&](std::string_view message, const std::source_location&) {
+        const std::lock_guard lock(loggedLock);
+        logged.emplace_back(message);
+    });
     const Outcome outcome = importFile(kObjectsData / "rsa.p12", withPassword(kContainerPassword));
+    QThreadPool::globalInstance()->waitForDone();
+    Backend::setLogSink(previousSink);
+    for (const auto& message : logged) EXPECT_EQ(message.find(kContainerPassword), std::string::npos) << message;
+
     EXPECT_EQ(outcome.steps, (std::vector<std::string>{"password", "login", "confirmation"}));
     EXPECT_EQ(outcome.result, imported);
     EXPECT_EQ(outcome.imported, 1);
@@ -282,6 +298,52 @@ TEST(ImportCertDialog, WrongPasswordAndGarbageFileShowTheirMessageAndChangeNothi
     EXPECT_EQ(toolObjects("Flash Key", kUserPin), onToken);
 }
 
+TEST(ImportCertDialog, EachFailureEndsOnItsPageAndWritesNothing)
+{
+    const auto tid = tokenWithSerial(kFlashKey);
+    Backend::login(tid, Backend::UserType::User, kUserPin);
+    const auto objects = Backend::getObjectList(tid);
+    const auto onToken = toolObjects("Flash Key", kUserPin);
+    const QString impossible = "Import of object is not possible";
+    const struct {
+        const char* name;
+        const char* file;
+        const char* password;
+        CK_RV fault;  // of the first C_CreateObject; 0 for none
+        ShownStatus shown;
+    } cases[] = {
+        {"TokenMemoryFull", "rsa.cert.pem", "", CKR_DEVICE_MEMORY, {"Not enough memory for import\non device", impossible}},
+        {"CurveRefused", "ec.p12", kContainerPassword, CKR_CURVE_NOT_SUPPORTED,
+         {"The device does not support working with the selected keys", impossible}},
+        {"KeyOfAnUnknownKind", "ed25519.p12", kContainerPassword, 0,
+         {"Try again or contact\nTechnical support", "Unknown error"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetModuleFaults();
+        if (c.fault != 0) failModuleCall("C_CreateObject", 1, c.fault);
+        const Outcome outcome = importFile(kObjectsData / c.file, withPassword(c.password));
+        EXPECT_EQ(outcome.result, c.shown);
+        EXPECT_EQ(outcome.imported, 0);
+    }
+    resetModuleFaults();
+
+    // The file went away between the choice and the import.
+    const fs::path gone = scratch() / "gone.pem";
+    fs::copy_file(kObjectsData / "rsa.cert.pem", gone);
+    Answers removing;
+    removing.look = [&](ImportCertDialog&, Step step) {
+        if (step == Step::FilePage) fs::remove(gone);
+    };
+    const Outcome outcome = importFile(gone, removing);
+    EXPECT_EQ(outcome.result,
+              (ShownStatus{"File not found at path specified\nor access rights are insufficient", impossible}));
+
+    EXPECT_EQ(Backend::getObjectList(tid), objects);
+    EXPECT_EQ(toolObjects("Flash Key", kUserPin), onToken);
+    Backend::logout(tid);
+}
+
 TEST(ImportCertDialog, ClosingTheLoginClosesTheDialogEvenWithTheAdminLoggedIn)
 {
     const auto tid = tokenWithSerial(kFlashKey);
@@ -290,6 +352,8 @@ TEST(ImportCertDialog, ClosingTheLoginClosesTheDialogEvenWithTheAdminLoggedIn)
     ImportCertDialog dialog(tid);
     host(dialog);
     QSignalSpy closed(&dialog, &Primitives::Dialog::closeRequested);
+    // The second choice counts: the garbage file would have failed at once.
+    chooseFile(dialog, kObjectsData / "garbage.bin");
     chooseFile(dialog, kObjectsData / "rsa.cert.pem");
     dialog.importButton()->click();
     ASSERT_TRUE(waitForPinPrompt(dialog));
