@@ -22,7 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+#include <string>
 #include <memory>
 
 namespace dialog_test {
@@ -117,12 +119,26 @@ inline void saveShot(QWidget& dialog, const QString& name)
     dialog.setPalette(white);
     dialog.resize(384, 600);
     dialog.show();
-    // Labels settle their wrapped height over a few layout passes.
+    // Labels settle their wrapped height over a few layout passes; state
+    // animations of buttons and switches take 200 ms.
     for (int i = 0; i < 5; ++i) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     }
+    QTest::qWait(250);
     TestEnv::saveScreenshot(dialog, name);
+}
+
+// What a command prints on standard output; empty when it cannot run.
+inline std::string commandOutput(const std::string& command)
+{
+    std::string output;
+    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        while (const std::size_t read = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, read);
+        ::pclose(pipe);
+    }
+    return output;
 }
 
 inline Backend::Types::Token::AccessLevel accessLevel(Backend::Types::tid_t token)
