@@ -70,8 +70,9 @@ public:
     TextButton* changeButton() const { return change; }
 
 signals:
-    // The user confirmed a valid request.
-    void changePinRequested(Primitives::ChangePinPage::ChangeParam param);
+    // The user confirmed a valid request. Passed by reference, so the only
+    // copies are the page's own, wiped after the emission, and the receiver's.
+    void changePinRequested(const Primitives::ChangePinPage::ChangeParam& param);
 
 public slots:
     // Shows the text under the current PIN field with a red border; an empty text clears it.
