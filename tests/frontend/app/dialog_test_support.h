@@ -22,7 +22,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <memory>
@@ -127,18 +126,6 @@ inline void saveShot(QWidget& dialog, const QString& name)
     }
     QTest::qWait(250);
     TestEnv::saveScreenshot(dialog, name);
-}
-
-// What a command prints on standard output; empty when it cannot run.
-inline std::string commandOutput(const std::string& command)
-{
-    std::string output;
-    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        while (const std::size_t read = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, read);
-        ::pclose(pipe);
-    }
-    return output;
 }
 
 inline Backend::Types::Token::AccessLevel accessLevel(Backend::Types::tid_t token)

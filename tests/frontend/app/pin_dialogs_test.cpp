@@ -18,6 +18,7 @@
 #include "frontend/primitives/dialog_pin_error.h"
 #include "frontend/primitives/option_switch.h"
 #include "frontend/app/utils/secret_text.h"
+#include "tests/backend/interface/object_test_support.h"
 #include "tests/backend/log_capture.h"
 #include "tests/frontend/app/dialog_test_support.h"
 
@@ -429,10 +430,10 @@ TEST(UnlockPinDialog, FailureOfTheUnblocking)
 
 // ---- ChangeLabelDialog ----
 
-// The token labels pkcs11-tool lists, in its own process.
+// The token list pkcs11-tool prints, in its own process.
 std::string toolTokenList()
 {
-    return commandOutput("pkcs11-tool --module libzvpkcs11vpx.so -T 2>&1");
+    return shell(toolEnvironment() + "pkcs11-tool --module libzvpkcs11vpx.so -T");
 }
 
 TEST(ChangeLabelDialog, UserLoggedInGetsThePageAndTheLabelIsWritten)
@@ -451,7 +452,8 @@ TEST(ChangeLabelDialog, UserLoggedInGetsThePageAndTheLabelIsWritten)
               (Outcome{QStringLiteral("Zorvana label successfully changed"), {}, closeOnly}));
     saveShot(dialog, QStringLiteral("change_label_dialog_success"));
     EXPECT_EQ(Backend::getTokenInfo(flash).label, "Office key");
-    EXPECT_NE(toolTokenList().find("Office key"), std::string::npos) << toolTokenList();
+    const std::string listed = toolTokenList();
+    EXPECT_NE(listed.find("Office key"), std::string::npos) << listed;
     EXPECT_EQ(accessLevel(flash), AccessLevel::User);
 }
 
