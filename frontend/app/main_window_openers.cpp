@@ -1,5 +1,6 @@
 #include "frontend/app/main_window_openers.h"
 
+#include "frontend/app/change_pin_dialog.h"
 #include "frontend/app/pages/device_info.h"
 #include "frontend/primitives/dialog.h"
 
@@ -23,8 +24,7 @@ Primitives::PageNavigator::Page* createMenuPage(Primitives::BaseMenuChoose::Menu
 
 Primitives::Dialog* createChangeUserPinDialog(Backend::Types::tid_t tokenId)
 {
-    (void)tokenId;
-    return nullptr;
+    return new ChangePinDialog(tokenId, Backend::UserType::User);
 }
 
 Primitives::Dialog* createAboutDialog()

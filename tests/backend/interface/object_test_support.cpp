@@ -56,13 +56,6 @@ void* const sanitizerRuntimeSymbol = nullptr;
 const char* const sanitizerOptions = "";
 #endif
 
-std::string toolEnvironment() {
-    Dl_info info{};
-    if (sanitizerRuntimeSymbol == nullptr || ::dladdr(sanitizerRuntimeSymbol, &info) == 0 || info.dli_fname == nullptr)
-        return {};
-    return "LD_PRELOAD='" + std::string(info.dli_fname) + "' " + sanitizerOptions + " ";
-}
-
 // The value of an indented "  name: value" line of pkcs11-tool.
 std::optional<std::string> fieldValue(const std::string& line, const std::string& name) {
     const std::string prefix = "  " + name + ":";
@@ -72,6 +65,13 @@ std::optional<std::string> fieldValue(const std::string& line, const std::string
 }
 
 }  // namespace
+
+std::string toolEnvironment() {
+    Dl_info info{};
+    if (sanitizerRuntimeSymbol == nullptr || ::dladdr(sanitizerRuntimeSymbol, &info) == 0 || info.dli_fname == nullptr)
+        return {};
+    return "LD_PRELOAD='" + std::string(info.dli_fname) + "' " + sanitizerOptions + " ";
+}
 
 std::vector<ToolObject> toolObjects(const std::string& tokenLabel, const std::string& userPin) {
     const fs::path module =

@@ -22,6 +22,10 @@ std::string shell(const std::string& command);
 
 std::string fileText(const std::filesystem::path& path);
 
+// What a shell command line starts with so that an uninstrumented tool
+// (pkcs11-tool) can load our module in a sanitizer build; empty otherwise.
+std::string toolEnvironment();
+
 // One object in `pkcs11-tool -O` output.
 struct ToolObject {
     std::string kind;    // "Certificate", "Private Key", "Public Key"; hardware features are left out

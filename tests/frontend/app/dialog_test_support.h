@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <memory>
 
 namespace dialog_test {
@@ -117,11 +118,13 @@ inline void saveShot(QWidget& dialog, const QString& name)
     dialog.setPalette(white);
     dialog.resize(384, 600);
     dialog.show();
-    // Labels settle their wrapped height over a few layout passes.
+    // Labels settle their wrapped height over a few layout passes; state
+    // animations of buttons and switches take 200 ms.
     for (int i = 0; i < 5; ++i) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     }
+    QTest::qWait(250);
     TestEnv::saveScreenshot(dialog, name);
 }
 
