@@ -1,0 +1,6 @@
+# The certificates page and the object information page on the stand-in's
+# demo tokens (plus a few tokens the test makes); one backend per process.
+zv_add_qt_test(frontend_app_object_pages_test
+  SOURCES object_pages_test.cpp object_pages_support.cpp
+  LIBS zv_frontend_app zv_interface_test_support)
+add_dependencies(frontend_app_object_pages_test zvpkcs11vpx zv-softtoken zv_catalogues)
