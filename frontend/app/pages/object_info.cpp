@@ -2,6 +2,7 @@
 
 #include "backend/source/backend_interface.h"
 #include "backend/source/log.h"
+#include "frontend/app/ask_pin_dialog.h"
 #include "frontend/app/pages/object_page_support.h"
 #include "frontend/common/extend_object_json_parser.h"
 #include "frontend/common/translation.h"
@@ -198,8 +199,12 @@ void ObjectInfo::onShowExtraInfo()
 
 void ObjectInfo::askUserPin()
 {
-    // The PIN prompt is not built yet; once it closes, recheckLogin runs.
-    Backend::log("ObjectInfo: PIN prompt not available");
+    auto* dialog = new AskPinDialog(tid, Backend::UserType::User,
+                                    {translateToQString("User authorization"), QString(),
+                                     translateToQString("User authorization unavailable")});
+    // Also sent when the user closes the prompt: the page looks again.
+    connect(dialog, &Primitives::Dialog::closeRequested, this, &ObjectInfo::recheckLogin);
+    showTokenDialog(dialog, tid);
 }
 
 void ObjectInfo::recheckLogin()

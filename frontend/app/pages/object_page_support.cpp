@@ -4,6 +4,7 @@
 #include "backend/source/log.h"
 #include "frontend/app/main_window.h"
 #include "frontend/common/translation.h"
+#include "frontend/primitives/dialog.h"
 
 namespace Page {
 
@@ -38,6 +39,18 @@ void showPageMessage(const char* text, const char* title, bool offerChange)
     (void)offerChange;
     (void)title;
     Backend::log(text);
+}
+
+} // namespace Page
+
+namespace Page {
+
+void showTokenDialog(Primitives::Dialog* dialog, Backend::Types::tid_t tid)
+{
+    // The main window does not host dialogs yet.
+    (void)tid;
+    Backend::log("Dialog not shown");
+    dialog->deleteLater();
 }
 
 } // namespace Page

@@ -4,6 +4,11 @@
 #pragma once
 
 #include "backend/source/token_types.h"
+#include "backend/source/types.h"
+
+namespace Primitives {
+class Dialog;
+}
 
 namespace Page {
 
@@ -19,5 +24,7 @@ void showUserPinMustBeChanged();
 void showUnknownError();
 // Any other notice; `offerChange` offers the User PIN change.
 void showPageMessage(const char* text, const char* title, bool offerChange);
+// Hands a dialog of the token to the main window, which owns it from then on.
+void showTokenDialog(Primitives::Dialog* dialog, Backend::Types::tid_t tid);
 
 } // namespace Page

@@ -34,6 +34,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -231,7 +232,10 @@ TEST(CertificatesPage, RefreshRebuildsWithNewIdsAndClearsTheSelection)
     EXPECT_FALSE(page.selectedObject().has_value());
     EXPECT_EQ(shownItems(page), before);
     const auto ids = Backend::getObjectList(tokenWithSerial(kFlashKey));
-    EXPECT_EQ(page.objectList()->items()[0]->objectId(), ids[0]) << "the items carry the ids of the new listing";
+    std::set<Backend::Types::oid_t> shownIds;
+    for (const auto* item : page.objectList()->items()) shownIds.insert(item->objectId());
+    EXPECT_EQ(shownIds, std::set<Backend::Types::oid_t>(ids.begin(), ids.end()))
+        << "the items carry the ids of the new listing";
 }
 
 // A reader that holds its first call until released and lists nothing then;
@@ -316,6 +320,34 @@ TEST(CertificatesPage, NamesWithMarkupAndCertificatesWithoutCommonNameAreShown)
     EXPECT_EQ(entries[1]->type(), Primitives::CertMenuEntry::Delete);
     hosted.settle();
     TestEnv::saveScreenshot(hosted.navigator, "certificates_markup_names");
+    Backend::disableGodMode();
+}
+
+TEST(CertificatesPage, ImportAndDeleteAreRefusedWhereTheTokenSaysSo)
+{
+    Backend::enableGodMode("");
+    LogRecorder log;
+    {
+        HostedPage hosted(kClassicKey);
+        hosted.page->onButtonPressed(Area::Import);
+        EXPECT_TRUE(log.contains("To import an object, use the Zorvana Control Rarura in Windows OS"));
+    }
+    {
+        HostedPage hosted(kNfcCard);  // its User PIN must be changed
+        Certificates& page = *hosted.page;
+        ASSERT_FALSE(page.objectList()->items().empty());
+        QTest::mouseClick(page.objectList()->items()[0], Qt::LeftButton);
+        page.onButtonPressed(Area::Delete);
+        EXPECT_TRUE(log.contains("To continue, the User's PIN must be changed"));
+        QSignalSpy opened(&page, &Primitives::PageNavigator::Page::openNewPageRequested);
+        page.onButtonPressed(Area::View);
+        EXPECT_EQ(opened.count(), 1) << "viewing still works";
+    }
+    {
+        HostedPage hosted(kFlashKey);
+        hosted.page->deleteObject();  // nothing selected
+        EXPECT_TRUE(log.contains("Try again or contact\nTechnical support"));
+    }
     Backend::disableGodMode();
 }
 
