@@ -2,6 +2,9 @@
 
 #include "backend/source/backend_interface.h"
 #include "backend/source/log.h"
+#include "frontend/app/delete_object_dialog.h"
+#include "frontend/app/export_cert_dialog.h"
+#include "frontend/app/import_cert_dialog.h"
 #include "frontend/app/main_window.h"
 #include "frontend/app/pages/object_info.h"
 #include "frontend/app/pages/object_page_support.h"
@@ -290,24 +293,21 @@ void Certificates::deleteObject()
 
 void Certificates::openExportDialog(Backend::Types::oid_t id)
 {
-    // The export dialog is not built yet.
-    (void)id;
-    Backend::log("Certificates: export dialog not available");
+    showTokenDialog(new ExportCertDialog(id), tid);
 }
 
 void Certificates::openImportDialog()
 {
-    // The import dialog is not built yet; once imported, the list reloads
-    // through onUpdateClicked.
-    Backend::log("Certificates: import dialog not available");
+    auto* dialog = new ImportCertDialog(tid);
+    connect(dialog, &ImportCertDialog::certificateImported, this, &Certificates::onUpdateClicked);
+    showTokenDialog(dialog, tid);
 }
 
 void Certificates::openDeleteDialog(Backend::Types::oid_t id)
 {
-    // The deletion dialog is not built yet; once deleted, the list reloads
-    // through onUpdateClicked.
-    (void)id;
-    Backend::log("Certificates: deletion dialog not available");
+    auto* dialog = new DeleteObjectDialog(tid, id);
+    connect(dialog, &DeleteObjectDialog::objectDeleted, this, &Certificates::onUpdateClicked);
+    showTokenDialog(dialog, tid);
 }
 
 void Certificates::setObjectListReader(ObjectListReader reader_)

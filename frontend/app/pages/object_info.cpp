@@ -3,6 +3,7 @@
 #include "backend/source/backend_interface.h"
 #include "backend/source/log.h"
 #include "frontend/app/ask_pin_dialog.h"
+#include "frontend/app/export_cert_dialog.h"
 #include "frontend/app/pages/object_page_support.h"
 #include "frontend/common/extend_object_json_parser.h"
 #include "frontend/common/translation.h"
@@ -83,8 +84,12 @@ void ObjectInfo::onButtonPressed(Primitives::ContextArea::ItemType buttonType)
 
 void ObjectInfo::onExportPressed()
 {
-    // The export dialog is not built yet.
-    Backend::log("ObjectInfo: export dialog not available");
+    // A slot: nothing may escape.
+    try {
+        showTokenDialog(new ExportCertDialog(oid), tid);
+    } catch (const std::exception&) {
+        Backend::log("ObjectInfo::onExportPressed failed");
+    }
 }
 
 bool ObjectInfo::extraInfoShown() const
