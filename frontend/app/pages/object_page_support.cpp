@@ -35,21 +35,20 @@ void showUnknownError()
 
 void showPageMessage(const char* text, const char* title, bool offerChange)
 {
-    // The main window does not host message boxes yet.
-    (void)offerChange;
-    (void)title;
+    // The text is a fixed message id, safe to log.
     Backend::log(text);
+    if (MainWindow* window = getMainWindow()) {
+        window->showMessage(translateToQString(text), translateToQString(title), offerChange);
+    }
 }
-
-} // namespace Page
-
-namespace Page {
 
 void showTokenDialog(Primitives::Dialog* dialog, Backend::Types::tid_t tid)
 {
-    // The main window does not host dialogs yet.
-    (void)tid;
-    Backend::log("Dialog not shown");
+    if (MainWindow* window = getMainWindow()) {
+        window->showDialog(dialog, tid);
+        return;
+    }
+    Backend::log("No main window to host the dialog");
     dialog->deleteLater();
 }
 
