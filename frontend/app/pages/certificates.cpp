@@ -171,8 +171,8 @@ void Certificates::updateContent(Utils::ResHolder<ObjectIds> result)
                     break;
                 }
             } catch (const Backend::ObjectNotFoundException&) {
-                // The token's objects were read again meanwhile: a newer
-                // listing follows, keep what is shown.
+                // The token's objects were read again meanwhile: keep what
+                // is shown rather than half a list.
                 abandoned = true;
                 break;
             } catch (const std::exception&) {
