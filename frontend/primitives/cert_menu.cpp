@@ -2,12 +2,13 @@
 
 #include "frontend/primitives/cert_menu_entry.h"
 #include "frontend/primitives/helm_params.h"
-#include "frontend/primitives/text_utils.h"
 
 #include <QApplication>
+#include <QBitmap>
 #include <QCursor>
 #include <QDesktopWidget>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QVBoxLayout>
 
@@ -96,9 +97,24 @@ void CertMenu::runAnimations(bool forward)
 void CertMenu::paintEvent(QPaintEvent* event)
 {
     QWidget::paintEvent(event);
-    // The frame also cuts the corners away from the pop-up window itself.
+    // Along pixel centres and inside the last row and column, so the whole
+    // outline shows one crisp pixel wide.
+    QPainterPath path;
+    path.addRoundedRect(QRectF(0.5, 0.5, width() - 1, height() - 1), 6, 6);
     QPainter painter(this);
-    paintRoundedFrame(painter, size(), this, 6);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(path, HelmParams::instance().color(0));
+    painter.setPen(QPen(HelmParams::instance().color(11), 1));
+    painter.drawPath(path);
+
+    // The pop-up window itself loses its corners.
+    QBitmap mask(size());
+    mask.fill(Qt::color0);
+    QPainter maskPainter(&mask);
+    maskPainter.setRenderHint(QPainter::Antialiasing);
+    maskPainter.fillPath(path, Qt::color1);
+    maskPainter.end();
+    setMask(mask);
 }
 
 void CertMenu::hideEvent(QHideEvent* event)

@@ -166,6 +166,18 @@ TEST_F(ObjectListTest, MenuActionsAndDoubleClick)
     EXPECT_EQ(entries.at(1)->type(), CertMenuEntry::Delete);
     item->menu()->appear();
     EXPECT_TRUE(item->menu()->isOpen());
+    QTest::qWait(300);
+    TestEnv::saveScreenshot(*item->menu(), "cert_menu");
+    {
+        // The outline shows on all sides (not cut off at the right or bottom).
+        const QImage picture = item->menu()->grab().toImage();
+        const QColor white = HelmParams::instance().color(0);
+        const int right = picture.width() - 1;
+        const int bottom = picture.height() - 1;
+        EXPECT_NE(picture.pixelColor(0, bottom / 2).rgb(), white.rgb()) << "left";
+        EXPECT_NE(picture.pixelColor(right, bottom / 2).rgb(), white.rgb()) << "right";
+        EXPECT_NE(picture.pixelColor(right / 2, bottom).rgb(), white.rgb()) << "bottom";
+    }
     entries.at(1)->click();
     ASSERT_EQ(actions.count(), 1);
     EXPECT_EQ(actions.at(0).at(0).value<std::uint64_t>(), 42u);
