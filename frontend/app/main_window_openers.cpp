@@ -1,6 +1,7 @@
 #include "frontend/app/main_window_openers.h"
 
 #include "frontend/app/change_pin_dialog.h"
+#include "frontend/app/pages/certificates.h"
 #include "frontend/app/pages/device_info.h"
 #include "frontend/primitives/dialog.h"
 
@@ -11,7 +12,7 @@ Primitives::PageNavigator::Page* createMenuPage(Primitives::BaseMenuChoose::Menu
 {
     switch (entry) {
     case Primitives::BaseMenuChoose::Certificates:
-        return new Page::Empty();
+        return new Page::Certificates(tokenId);
     case Primitives::BaseMenuChoose::AboutDevice:
         return new Page::DeviceInfo(tokenId);
     case Primitives::BaseMenuChoose::Administration:

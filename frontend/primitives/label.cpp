@@ -49,6 +49,13 @@ void Label::setRichText(bool on)
     invalidate();
 }
 
+void Label::setOutsideText(bool on)
+{
+    outsideText = on;
+    updateHasMarkup();
+    invalidate();
+}
+
 void Label::setAlignment(int alignment_)
 {
     alignment = alignment_;

@@ -6,7 +6,8 @@
 // Markup, read only with rich text on: "<b>"/"</b>" (any tag whose name starts
 // with b), "<u>"/"</u>", "<colorId=N>"/"</colorId>" (palette id N; an id the
 // palette lacks draws in the label's colour). Line breaks ("\n", "<br>",
-// "<br/>", "<br />") always break.
+// "<br/>", "<br />") always break, except in outside text (a file name, a
+// certificate's names): there no markup takes effect and only "\n" breaks.
 #pragma once
 
 #include <QColor>
@@ -29,6 +30,8 @@ public:
     QString text() const;
     void setText(const QString& text);
     void setRichText(bool on);
+    // Text from outside the program: shown exactly as it is (see above).
+    void setOutsideText(bool on);
     void setAlignment(int alignment);
     void setWordWrap(bool on);
     void setElide(bool on);
@@ -124,6 +127,7 @@ private:
     bool selectable = false;
     int alignment = Qt::AlignLeft | Qt::AlignVCenter;
     bool richText = false;
+    bool outsideText = false;
     bool hasMarkup = false;
     bool wordWrap = false;
     bool elide = false;

@@ -64,6 +64,12 @@ LabelBuilder& LabelBuilder::richText(bool on)
     return *this;
 }
 
+LabelBuilder& LabelBuilder::outsideText(bool on)
+{
+    label->setOutsideText(on);
+    return *this;
+}
+
 LabelBuilder& LabelBuilder::lineHeight(int pixels)
 {
     label->setLineHeight(pixels);

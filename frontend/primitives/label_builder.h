@@ -26,6 +26,7 @@ public:
     LabelBuilder& alignment(int alignment);
     LabelBuilder& selectable(bool on);
     LabelBuilder& richText(bool on);
+    LabelBuilder& outsideText(bool on);
     LabelBuilder& lineHeight(int pixels);
     LabelBuilder& wordWrap(bool on);
     LabelBuilder& elide(bool on);

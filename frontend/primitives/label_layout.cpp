@@ -11,8 +11,10 @@
 
 namespace {
 
-// "\n", "<br>", "<br/>" or "<br />"; always a break, rich text or not.
+// "\n", "<br>", "<br/>" or "<br />"; always a break, rich text or not,
+// except in outside text, where only "\n" breaks.
 const QRegularExpression lineBreak(QStringLiteral("\n|<br ?/?>"));
+const QRegularExpression newline(QStringLiteral("\n"));
 // Any tag whose name starts with b or u, or a colorId tag; capture 1 is the
 // value after "=".
 const QRegularExpression markupTag(QStringLiteral("</?(?:[bu]|colorId)=?(.*?)>"));
@@ -23,10 +25,10 @@ const QRegularExpression& whitespaceRun()
     return pattern;
 }
 
-const QRegularExpression& wordSeparator()
+const QRegularExpression& wordSeparator(bool outsideText)
 {
     static const QRegularExpression pattern(QStringLiteral("\\s+|<br ?/?>"));
-    return pattern;
+    return outsideText ? whitespaceRun() : pattern;
 }
 
 int textWidth(const QString& text, const QFont& font)
@@ -69,7 +71,7 @@ namespace Primitives {
 
 void Label::updateHasMarkup()
 {
-    hasMarkup = richText && markupTag.match(text_).hasMatch();
+    hasMarkup = richText && !outsideText && markupTag.match(text_).hasMatch();
 }
 
 int Label::effectiveLineHeight() const
@@ -132,7 +134,7 @@ void Label::relayout() const
     QColor colour;
     const QMargins margins = contentsMargins();
     const int available = width() - margins.left() - margins.right();
-    for (const QString& paragraph : text_.split(lineBreak)) {
+    for (const QString& paragraph : text_.split(outsideText ? newline : lineBreak)) {
         layoutParagraph(paragraph, font, colour, available);
     }
     widestLine = 0;
@@ -258,7 +260,7 @@ int Label::widestPiece(const QStringList& parts) const
 
 int Label::naturalTextWidth() const
 {
-    return widestPiece(text_.split(lineBreak));
+    return widestPiece(text_.split(outsideText ? newline : lineBreak));
 }
 
 int Label::minimumTextWidth() const
@@ -266,7 +268,7 @@ int Label::minimumTextWidth() const
     if (elide) {
         return textWidth(QStringLiteral("..."), labelFont);
     }
-    return widestPiece(text_.split(wordSeparator()));
+    return widestPiece(text_.split(wordSeparator(outsideText)));
 }
 
 } // namespace Primitives

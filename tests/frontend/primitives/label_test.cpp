@@ -114,6 +114,30 @@ TEST(Label, LaysOutMarkupBreaksWrappingAndEliding)
     }
 }
 
+// A file name or certificate name is outside text: markup and break tags in
+// it are shown as they are, even with rich text on; a newline still breaks.
+TEST(Label, OutsideTextShowsMarkupAsText)
+{
+    const struct {
+        QString text;
+        QStringList lines;
+    } cases[] = {
+        {"one<br>two", {"one<br>two"}},
+        {"a<br />b c", {"a<br />b c"}},
+        {"<b>bold</b><colorId=5>red", {"<b>bold</b><colorId=5>red"}},
+        {"one\ntwo<br/>", {"one", "two<br/>"}},
+    };
+    for (const auto& c : cases) {
+        Label* label = LabelBuilder().text(c.text).outsideText(true).richText(true).pixelSize(pixelSize).build();
+        label->resize(1000, 200);
+        LabelInspector inspector(*label);
+        EXPECT_EQ(inspector.lines(), c.lines) << c.text.toStdString();
+        EXPECT_EQ(inspector.weight(0, 0), 50) << c.text.toStdString();
+        EXPECT_EQ(label->text(), c.text);
+        delete label;
+    }
+}
+
 TEST(Label, TagsChangeWeightAndColourOfTheTextAfterThem)
 {
     Label* label = LabelBuilder().text("<b>x</b>y<bold>z").richText(true).weight(63).pixelSize(pixelSize).build();

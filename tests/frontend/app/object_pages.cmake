@@ -1,0 +1,11 @@
+# The certificates page and the object information page on the stand-in's
+# demo tokens (plus a few tokens the test makes); one backend per process.
+zv_add_qt_test(frontend_app_object_pages_test
+  SOURCES object_pages_test.cpp object_pages_support.cpp
+  LIBS zv_frontend_app zv_interface_test_support)
+add_dependencies(frontend_app_object_pages_test zvpkcs11vpx zv-softtoken zv_catalogues)
+
+# The same pages through the real main window (support/main_window_fixture.h).
+zv_add_qt_test(frontend_app_certificates_window_test
+  SOURCES certificates_window_test.cpp
+  LIBS zv_main_window_test_support)
