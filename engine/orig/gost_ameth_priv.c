@@ -80,6 +80,17 @@ static BIGNUM *decode_private_field(const EVP_PKEY *pkey, const unsigned char *b
     return d;
 }
 
+/* A private key lies in [1, q - 1]. The curve arithmetic reads only q's bit
+ * length of d while signing takes all of it modulo q, so a larger value signed
+ * as one key and gave the public key of another. */
+static int private_in_range(const EVP_PKEY *pkey, const BIGNUM *d)
+{
+    const EC_KEY *key = EVP_PKEY_get0(pkey);
+    const EC_GROUP *group = key != NULL ? EC_KEY_get0_group(key) : NULL;
+    const BIGNUM *q = group != NULL ? EC_GROUP_get0_order(group) : NULL;
+    return q != NULL && !BN_is_zero(d) && !BN_is_negative(d) && BN_cmp(d, q) < 0;
+}
+
 int priv_decode_gost(EVP_PKEY *pkey, const PKCS8_PRIV_KEY_INFO *p8)
 {
     const unsigned char *bytes = NULL;
@@ -91,6 +102,10 @@ int priv_decode_gost(EVP_PKEY *pkey, const PKCS8_PRIV_KEY_INFO *p8)
         return 0;
     const int chunk = private_len(EVP_PKEY_get_base_id(pkey));
     BIGNUM *d = chunk != 0 ? decode_private_field(pkey, bytes, len, chunk) : NULL;
+    if (d != NULL && !private_in_range(pkey, d)) {
+        BN_clear_free(d);
+        d = NULL;
+    }
     if (d == NULL) {
         ZV_GOST_RAISE(ZV_GOST_R_INVALID_PARAMSET);
         return 0;

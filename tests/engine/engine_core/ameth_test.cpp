@@ -292,6 +292,26 @@ std::string privateHex(const EVP_PKEY *pkey)
     return s;
 }
 
+// A whole PKCS#8 structure decoded through the methods is refused with
+// "invalid paramset", as every malformed key is.
+testing::AssertionResult refusedAsInvalidParamset(const Bytes &pkcs8)
+{
+    const unsigned char *p = pkcs8.data();
+    PKCS8_PRIV_KEY_INFO *info = d2i_PKCS8_PRIV_KEY_INFO(nullptr, &p, static_cast<long>(pkcs8.size()));
+    if (info == nullptr)
+        return testing::AssertionFailure() << "not a PKCS#8 structure";
+    ERR_clear_error();
+    EVP_PKEY *pkey = EVP_PKCS82PKEY(info);
+    const bool decoded = pkey != nullptr;
+    EVP_PKEY_free(pkey);
+    PKCS8_PRIV_KEY_INFO_free(info);
+    if (decoded)
+        return testing::AssertionFailure() << "decoded";
+    if (!popReason(zv_eng_gost_error_lib(), ZV_GOST_R_INVALID_PARAMSET))
+        return testing::AssertionFailure() << "refused for another reason";
+    return testing::AssertionSuccess();
+}
+
 TEST(EngineCorePrivateKey, FieldFormats)
 {
     engine_core_test::testEngine();
@@ -360,6 +380,44 @@ TEST(EngineCorePrivateKey, FieldFormats)
     }
 }
 
+// A private key is a number from 1 to q - 1 in every field form; anything else
+// is refused rather than taken one way by signing and another by the public key.
+TEST(EngineCorePrivateKey, ValueOutsideTheGroupOrderIsRefused)
+{
+    engine_core_test::testEngine();
+    // q of g256b and q - 1, little-endian.
+    const Bytes q = fromHex("93B861B7091B844500D15A997010616CFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF");
+    Bytes qMinusOne = q;
+    qMinusOne.front() = 0x92;
+    const struct {
+        const char *what;
+        Bytes field;
+        bool accepted;
+    } cases[] = {
+        {"q - 1", qMinusOne, true},
+        {"q", q, false},
+        {"zero", Bytes(32, 0), false},
+        {"negative INTEGER", {0x02, 0x01, 0xFF}, false},
+    };
+    for (const auto &c : cases) {
+        ERR_clear_error();
+        EVP_PKEY *pkey = decodePrivateField(c.field);
+        EXPECT_EQ(pkey != nullptr, c.accepted) << c.what;
+        if (!c.accepted) {
+            EXPECT_TRUE(popReason(zv_eng_gost_error_lib(), ZV_GOST_R_INVALID_PARAMSET)) << c.what;
+        }
+        EVP_PKEY_free(pkey);
+    }
+
+    // Found by fuzzing: a 2012-512 key on set C (q below 2^510) whose raw
+    // field is above 2^510; it signed with all of d, and its public key
+    // was made from the bits below 2^510, so its signatures did not verify.
+    const Bytes pkcs8 = fromHex("3068020100302106082A85030701010102301506092A850307010201020306082A850307010102030440"
+                                "4E3C9F05D2109B05090B421C3C5AFAA56402324380C888699EA3F20CFF3B0220FDE8F510C6A5EA47"
+                                "B20C919A2A82BC5CD5E80F635BAAA79BD7E7DF9EA5B1C679");
+    EXPECT_TRUE(refusedAsInvalidParamset(pkcs8));
+}
+
 // A key type fixes its curve's size: a parameter set of the other size is
 // refused, so a key's sizes always agree with its type's.
 TEST(EngineCoreKeyParams, ParameterSetOfTheOtherSizeIsRefused)
@@ -380,14 +438,7 @@ TEST(EngineCoreKeyParams, ParameterSetOfTheOtherSizeIsRefused)
     // INTEGER longer than 32 bytes; it decoded and could not be encoded again.
     const Bytes pkcs8 = fromHex("3041020100301706082A85030701010101300B06092A8503070102010202042302212500E4EBA956220D"
                                 "9E30F28D997C532D0E784197B0BD60E5C6948769704171E836C7");
-    const unsigned char *p = pkcs8.data();
-    PKCS8_PRIV_KEY_INFO *info = d2i_PKCS8_PRIV_KEY_INFO(nullptr, &p, static_cast<long>(pkcs8.size()));
-    ASSERT_NE(info, nullptr);
-    ERR_clear_error();
-    EVP_PKEY *pkey = EVP_PKCS82PKEY(info);
-    EXPECT_EQ(pkey, nullptr);
-    EVP_PKEY_free(pkey);
-    PKCS8_PRIV_KEY_INFO_free(info);
+    EXPECT_TRUE(refusedAsInvalidParamset(pkcs8));
 }
 
 TEST(EngineCoreKeyMethods, PrintingIndents)
