@@ -3,15 +3,14 @@
 #include "backend/source/backend_interface.h"
 #include "backend/source/config/factory_defaults.h"
 #include "backend/source/log.h"
-#include "frontend/app/admin_dialog_support.h"
+#include "frontend/app/dialog_statuses.h"
+#include "frontend/app/login_gate.h"
 #include "frontend/app/pin_policies_flow.h"
-#include "frontend/app/utils/run_non_blocking.h"
+#include "frontend/app/utils/dialog_worker.h"
 #include "frontend/app/utils/secret_text.h"
 #include "frontend/common/translation.h"
 #include "frontend/primitives/pin_code_policies_page.h"
 #include "frontend/primitives/text_button.h"
-
-#include <QFutureWatcher>
 
 #include <memory>
 #include <optional>
@@ -22,11 +21,10 @@ namespace {
 constexpr int storageOnlyClass = 2;
 constexpr int flashCapableClass = 1;
 
-// One format as the worker runs it: the PINs on wiped buffers, shared (never
-// copied) by the worker's copies of the request.
+// One format as the worker runs it; every copy of a PIN wipes its own bytes.
 struct FormatRequest {
-    std::optional<Backend::PinText> userPin;
-    std::optional<Backend::PinText> adminPin;
+    std::optional<Utils::SecretText> userPin;
+    std::optional<Utils::SecretText> adminPin;
     std::string label;
     std::int32_t userPinChange = 3;
     std::uint64_t adminMinPinLength = 0;
@@ -36,15 +34,13 @@ struct FormatRequest {
     bool useLoggedInAdminPin = false;
 };
 
-// Takes the PINs out of the page's record (its copies are wiped here): only
-// the backend call sees them afterwards.
-std::shared_ptr<const FormatRequest> makeRequest(Primitives::FormatTokenPage::FormatParam param, bool askAdminPin)
+// Takes the PINs out of the page's record: only the backend call sees them
+// afterwards. A kept default sends no PIN at all.
+std::shared_ptr<const FormatRequest> makeRequest(const Primitives::FormatTokenPage::FormatParam& param, bool askAdminPin)
 {
     auto request = std::make_shared<FormatRequest>();
-    if (!param.userDefaultPin) request->userPin = Utils::secretUtf8(param.userPin);
-    if (!param.adminDefaultPin) request->adminPin = Utils::secretUtf8(param.adminPin);
-    Utils::wipeQString(param.userPin);
-    Utils::wipeQString(param.adminPin);
+    if (!param.userDefaultPin) request->userPin.emplace(param.userPin);
+    if (!param.adminDefaultPin) request->adminPin.emplace(param.adminPin);
     request->label = param.label.toStdString();
     request->userPinChange = param.userPinChangeBy;
     request->adminMinPinLength = param.adminMinPinLength;
@@ -58,8 +54,8 @@ std::shared_ptr<const FormatRequest> makeRequest(Primitives::FormatTokenPage::Fo
 void formatToken(const FormatRequest& request, Backend::Types::tid_t tid)
 {
     Backend::FormatParams params;
-    if (request.userPin) params.newUserPin = std::string_view(*request.userPin);
-    if (request.adminPin) params.newAdminPin = std::string_view(*request.adminPin);
+    if (request.userPin) params.newUserPin = request.userPin->view();
+    if (request.adminPin) params.newAdminPin = request.adminPin->view();
     params.userPinChangePolicy = request.userPinChange;
     params.minAdminPinLength = request.adminMinPinLength;
     params.minUserPinLength = request.userMinPinLength;
@@ -79,10 +75,10 @@ FormatTokenDialog::FormatTokenDialog(Backend::Types::tid_t tokenId, bool askAdmi
     , title(translateToQString("Zorvana formatting"))
 {
     if (askAdminPin)
-        AdminDialogSupport::requireAdmin(*this, tokenId,
-                                         {title, translateToQString("Enter Admin PIN-code\nto format Zorvana"),
-                                          translateToQString("Can't format Zorvana")},
-                                         [this] { showFormatPage(); });
+        LoginGate::requireLogin(this, tokenId, Backend::UserType::Admin,
+                                {title, translateToQString("Enter Admin PIN-code\nto format Zorvana"),
+                                 translateToQString("Can't format Zorvana")},
+                                [this] { showFormatPage(); });
     else
         showFormatPage();
 }
@@ -96,7 +92,7 @@ Primitives::PinSettings::InitOptions FormatTokenDialog::initOptions(const Backen
 void FormatTokenDialog::showFormatPage()
 {
     try {
-        if (askAdminPin && !AdminDialogSupport::adminLoggedIn(tokenId)) {
+        if (askAdminPin && !LoginGate::isLoggedInAs(tokenId, Backend::UserType::Admin)) {
             emit closeRequested();
             return;
         }
@@ -113,7 +109,7 @@ void FormatTokenDialog::showFormatPage()
         pushPage(page);
     } catch (const std::exception&) {
         Backend::log("FormatTokenDialog: the format page could not be built");
-        AdminDialogSupport::showUnknownError(*this, title);
+        showStatus(title, DialogStatuses::unknownError());
     }
 }
 
@@ -128,7 +124,7 @@ void FormatTokenDialog::showPinPoliciesPage()
         pushPage(policiesPage);
     } catch (const std::exception&) {
         Backend::log("FormatTokenDialog: the policies page could not be built");
-        AdminDialogSupport::showUnknownError(*this, title);
+        showStatus(title, DialogStatuses::unknownError());
     }
 }
 
@@ -153,29 +149,29 @@ void FormatTokenDialog::startFormat(bool withPolicies)
     const std::optional<PinPoliciesFlow::PagePolicies> policies =
         withPolicies ? std::optional(policiesPage->policies()) : std::nullopt;
 
-    auto* watcher = new QFutureWatcher<Utils::ResHolder<void>>(this);
-    connect(watcher, &QFutureWatcher<Utils::ResHolder<void>>::finished, watcher, [this, watcher] {
-        try {
-            watcher->result().take();
-            showStatus(title, {Primitives::StatusDialogPage::Success,
-                               translateToQString("Formatting completed successfully"), QString()});
-        } catch (const Backend::PinLenRangeException&) {
-            showStatus(title, {Primitives::StatusDialogPage::Warning,
-                               translateToQString("You have entered too large value\nfor PIN-code"),
-                               translateToQString("Unable execute procedure")});
-        } catch (const std::exception&) {
-            Backend::log("FormatTokenDialog: the format failed");
-            AdminDialogSupport::showUnknownError(*this, title);
-        }
-        watcher->deleteLater();
-    });
-    watcher->setFuture(Utils::runNonBlocking(
-        [](Backend::Types::tid_t tid, const std::shared_ptr<const FormatRequest>& format,
-           const std::optional<PinPoliciesFlow::PagePolicies>& chosen) {
-            formatToken(*format, tid);
-            if (!chosen) return;
-            PinPoliciesFlow::apply(tid, *chosen);
+    Utils::runDialogWorker(
+        this,
+        [tid = tokenId, request, policies] {
+            formatToken(*request, tid);
+            if (!policies) return;
+            PinPoliciesFlow::apply(tid, *policies);
             PinPoliciesFlow::announceTokenUpdate();
         },
-        tokenId, request, policies));
+        [this](std::exception_ptr failure) { showOutcome(failure); });
+}
+
+void FormatTokenDialog::showOutcome(std::exception_ptr failure)
+{
+    try {
+        if (failure) std::rethrow_exception(failure);
+        showStatus(title, {Primitives::StatusDialogPage::Success, translateToQString("Formatting completed successfully"),
+                           QString()});
+    } catch (const Backend::PinLenRangeException&) {
+        showStatus(title, {Primitives::StatusDialogPage::Warning,
+                           translateToQString("You have entered too large value\nfor PIN-code"),
+                           translateToQString("Unable execute procedure")});
+    } catch (...) {
+        Backend::log("FormatTokenDialog: the format failed");
+        showStatus(title, DialogStatuses::unknownError());
+    }
 }

@@ -12,6 +12,8 @@
 
 #include <QString>
 
+#include <exception>
+
 namespace Primitives {
 class PinCodePoliciesPage;
 }
@@ -38,6 +40,7 @@ public:
 
 private:
     void startFormat(bool withPolicies);
+    void showOutcome(std::exception_ptr failure);
 
     Primitives::FormatTokenPage* page = nullptr;
     Primitives::PinCodePoliciesPage* policiesPage = nullptr;

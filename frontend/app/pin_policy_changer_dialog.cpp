@@ -2,22 +2,22 @@
 
 #include "backend/source/backend_interface.h"
 #include "backend/source/log.h"
-#include "frontend/app/admin_dialog_support.h"
+#include "frontend/app/dialog_statuses.h"
+#include "frontend/app/login_gate.h"
 #include "frontend/app/pin_policies_flow.h"
-#include "frontend/app/utils/run_non_blocking.h"
+#include "frontend/app/utils/dialog_worker.h"
 #include "frontend/common/translation.h"
 #include "frontend/primitives/pin_code_policies_page.h"
 #include "frontend/primitives/text_button.h"
 
-#include <QFutureWatcher>
 
 PinPolicyChangerDialog::PinPolicyChangerDialog(const Backend::Types::tid_t& tokenId)
     : Primitives::Dialog(nullptr)
     , tokenId(tokenId)
     , title(translateToQString("Changing hardware\nPIN-code policies"))
 {
-    AdminDialogSupport::requireAdmin(
-        *this, tokenId,
+    LoginGate::requireLogin(
+        this, tokenId, Backend::UserType::Admin,
         {title, translateToQString("Enter Admin PIN-code\nto change PIN-code policies"),
          translateToQString("Can't change PIN-code policies")},
         [this] { onSuccessLogin(); });
@@ -26,7 +26,7 @@ PinPolicyChangerDialog::PinPolicyChangerDialog(const Backend::Types::tid_t& toke
 void PinPolicyChangerDialog::onSuccessLogin()
 {
     try {
-        if (!AdminDialogSupport::adminLoggedIn(tokenId)) {
+        if (!LoginGate::isLoggedInAs(tokenId, Backend::UserType::Admin)) {
             emit closeRequested();
             return;
         }
@@ -38,7 +38,7 @@ void PinPolicyChangerDialog::onSuccessLogin()
         pushPage(page);
     } catch (const std::exception&) {
         Backend::log("PinPolicyChangerDialog: the policies page could not be built");
-        AdminDialogSupport::showUnknownError(*this, title);
+        showStatus(title, DialogStatuses::unknownError());
     }
 }
 
@@ -48,22 +48,19 @@ void PinPolicyChangerDialog::updatePinPolices()
     showStatusPage(new Primitives::StatusDialogPage(
         title, {Primitives::StatusDialogPage::Waiting, translateToQString("Policy changing"), QString()}));
     const PinPoliciesFlow::PagePolicies policies = page->policies();
-    auto* watcher = new QFutureWatcher<Utils::ResHolder<void>>(this);
-    connect(watcher, &QFutureWatcher<Utils::ResHolder<void>>::finished, watcher, [this, watcher] {
-        try {
-            watcher->result().take();
-            showStatus(title, {Primitives::StatusDialogPage::Success,
-                               translateToQString("PIN-code policies\nsuccessfully changed"), QString()});
-        } catch (const std::exception&) {
-            Backend::log("PinPolicyChangerDialog: changing the policies failed");
-            AdminDialogSupport::showUnknownError(*this, title);
-        }
-        watcher->deleteLater();
-    });
-    watcher->setFuture(Utils::runNonBlocking(
-        [](Backend::Types::tid_t tid, const PinPoliciesFlow::PagePolicies& chosen) {
-            PinPoliciesFlow::apply(tid, chosen);
+    Utils::runDialogWorker(
+        this,
+        [tid = tokenId, policies] {
+            PinPoliciesFlow::apply(tid, policies);
             PinPoliciesFlow::announceTokenUpdate();
         },
-        tokenId, policies));
+        [this](std::exception_ptr failure) {
+            if (!failure) {
+                showStatus(title, {Primitives::StatusDialogPage::Success,
+                                   translateToQString("PIN-code policies\nsuccessfully changed"), QString()});
+                return;
+            }
+            Backend::log("PinPolicyChangerDialog: changing the policies failed");
+            showStatus(title, DialogStatuses::unknownError());
+        });
 }

@@ -2,13 +2,12 @@
 
 #include "backend/source/backend_interface.h"
 #include "backend/source/log.h"
-#include "frontend/app/admin_dialog_support.h"
-#include "frontend/app/utils/run_non_blocking.h"
+#include "frontend/app/dialog_statuses.h"
+#include "frontend/app/login_gate.h"
+#include "frontend/app/utils/dialog_worker.h"
 #include "frontend/common/translation.h"
 
 #include <boost/bimap.hpp>
-
-#include <QFutureWatcher>
 
 #include <cstdint>
 
@@ -30,8 +29,8 @@ TouchSettingsDialog::TouchSettingsDialog(const Backend::Types::tid_t& tokenId)
     , tokenId(tokenId)
     , title(translateToQString("Change touch button settings"))
 {
-    AdminDialogSupport::requireAdmin(
-        *this, tokenId,
+    LoginGate::requireLogin(
+        this, tokenId, Backend::UserType::Admin,
         {title, translateToQString("Enter Admin PIN-code to change touch button settings"),
          translateToQString("Can't change settings")},
         [this] { showSettingsPage(); });
@@ -59,7 +58,7 @@ Backend::Types::TouchSettings TouchSettingsDialog::toBackend(const Primitives::T
 void TouchSettingsDialog::showSettingsPage()
 {
     try {
-        if (!AdminDialogSupport::adminLoggedIn(tokenId)) {
+        if (!LoginGate::isLoggedInAs(tokenId, Backend::UserType::Admin)) {
             emit closeRequested();
             return;
         }
@@ -69,7 +68,7 @@ void TouchSettingsDialog::showSettingsPage()
         pushPage(page);
     } catch (const std::exception&) {
         Backend::log("TouchSettingsDialog: the settings page could not be built");
-        AdminDialogSupport::showUnknownError(*this, title);
+        showStatus(title, DialogStatuses::unknownError());
     }
 }
 
@@ -82,24 +81,18 @@ void TouchSettingsDialog::onChangeSettings(Primitives::TouchSettingsPage::TouchS
         chosen = toBackend(settings, opened);
     } catch (const std::exception&) {
         Backend::log("TouchSettingsDialog: unknown mode");
-        AdminDialogSupport::showUnknownError(*this, title);
+        showStatus(title, DialogStatuses::unknownError());
         return;
     }
-    auto* watcher = new QFutureWatcher<Utils::ResHolder<void>>(this);
-    connect(watcher, &QFutureWatcher<Utils::ResHolder<void>>::finished, watcher, [this, watcher] {
-        try {
-            watcher->result().take();
-            showStatus(title, {Primitives::StatusDialogPage::Success,
-                               translateToQString("Touch button settings successfully changed"), QString()});
-        } catch (const std::exception&) {
+    Utils::runDialogWorker(
+        this, [tid = tokenId, chosen] { Backend::setTouchSettings(tid, chosen); },
+        [this](std::exception_ptr failure) {
+            if (!failure) {
+                showStatus(title, {Primitives::StatusDialogPage::Success,
+                                   translateToQString("Touch button settings successfully changed"), QString()});
+                return;
+            }
             Backend::log("TouchSettingsDialog: writing the settings failed");
-            AdminDialogSupport::showUnknownError(*this, title);
-        }
-        watcher->deleteLater();
-    });
-    watcher->setFuture(Utils::runNonBlocking(
-        [](Backend::Types::tid_t tid, const Backend::Types::TouchSettings& values) {
-            Backend::setTouchSettings(tid, values);
-        },
-        tokenId, chosen));
+            showStatus(title, DialogStatuses::unknownError());
+        });
 }

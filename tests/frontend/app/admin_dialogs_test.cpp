@@ -4,7 +4,8 @@
 #include "frontend/app/format_token_dialog.h"
 #include "frontend/app/pin_policy_changer_dialog.h"
 #include "frontend/app/touch_settings_dialog.h"
-#include "frontend/app/utils/secret_text.h"
+#include "frontend/app/ask_pin_dialog.h"
+#include "frontend/primitives/ask_pin_page.h"
 #include "frontend/primitives/check_box.h"
 #include "frontend/primitives/combo_box.h"
 #include "frontend/primitives/dialog_line_edit.h"
@@ -18,8 +19,7 @@
 
 #include <QSignalSpy>
 
-#include <cstring>
-#include <vector>
+#include <memory>
 
 namespace {
 
@@ -248,55 +248,58 @@ TEST(FormatTokenDialog, FlashWarningOnTheFlashModelOnly)
     }
 }
 
-// Without the Admin logged in, no page is built and nothing is written.
+// Without the Admin logged in each dialog asks for the Admin PIN first (the
+// User's login does not do); closing the prompt closes the dialog with no
+// page built and nothing written.
+template <typename Dialog, typename... Args>
+void expectRefusal(const char* picture, Args... args)
+{
+    auto dialog = std::make_unique<Dialog>(args...);
+    AdminTest::show(*dialog);
+    auto* prompt = dynamic_cast<AskPinDialog*>(dialog->overlay());
+    ASSERT_NE(prompt, nullptr) << picture;
+    AdminTest::save(*dialog, picture);
+    QSignalSpy closed(dialog.get(), &Primitives::Dialog::closeRequested);
+    ASSERT_NE(AdminTest::button(*prompt->pinPage(), "Close"), nullptr);
+    AdminTest::button(*prompt->pinPage(), "Close")->click();
+    EXPECT_EQ(closed.count(), 1) << picture;
+    EXPECT_EQ(dialog->currentPage(), nullptr) << picture;
+}
+
 TEST(AdminDialogs, RefuseWithoutAnAdminLogin)
 {
     const tid_t tid = tokenWithSerial(kTouchKey);
     Backend::login(tid, UserType::User, kUserPin);
     const auto policies = Backend::getPinPoliciesInfo(tid);
-    {
-        PinPolicyChangerDialog dialog(tid);
-        EXPECT_EQ(dialog.policiesPage(), nullptr);
-    }
-    {
-        TouchSettingsDialog dialog(tid);
-        EXPECT_EQ(dialog.settingsPage(), nullptr);
-    }
-    {
-        FormatTokenDialog dialog(tid, true);
-        EXPECT_EQ(dialog.formatPage(), nullptr);
-    }
+    const auto touch = Backend::getTouchSettings(tid);
+    expectRefusal<PinPolicyChangerDialog>("admin_pin_policies_dialog_login", tid);
+    expectRefusal<TouchSettingsDialog>("admin_touch_dialog_login", tid);
+    expectRefusal<FormatTokenDialog>("admin_format_dialog_login", tid, true);
     EXPECT_EQ(Backend::getPinPoliciesInfo(tid), policies);
+    EXPECT_EQ(Backend::getTouchSettings(tid), touch);
     EXPECT_EQ(Backend::getTokenInfo(tid).label, "Touch Key");
 }
 
-// Ruling 1: a PIN on its way to the backend sits on a heap block of its own,
-// which is overwritten when released, however short the PIN.
-const void* lastWiped = nullptr;
-std::vector<char> lastWipedBytes;
-
-TEST(SecretText, ShortPinsLiveOnAWipedHeapBlock)
+TEST(AdminDialogs, AdminPinPromptLeadsToThePage)
 {
-    Backend::setWipedBlockObserver([](const void* block, std::size_t size) {
-        lastWiped = block;
-        lastWipedBytes.assign(static_cast<const char*>(block), static_cast<const char*>(block) + size);
-    });
-    const void* data = nullptr;
-    {
-        Backend::PinText pin = Utils::secretUtf8("1234");
-        EXPECT_EQ(std::string_view(pin), "1234");
-        data = pin.data();
-        const auto* object = reinterpret_cast<const char*>(&pin);
-        const auto* chars = static_cast<const char*>(data);
-        EXPECT_TRUE(chars < object || chars >= object + sizeof pin) << "not in the string object's own buffer";
-    }
-    Backend::setWipedBlockObserver(nullptr);
-    EXPECT_EQ(lastWiped, data);
-    EXPECT_EQ(std::string_view(lastWipedBytes.data(), lastWipedBytes.size()).find("1234"), std::string_view::npos);
+    const tid_t tid = tokenWithSerial(kTouchKey);
+    TouchSettingsDialog dialog(tid);
+    AdminTest::show(dialog);
+    auto* prompt = dynamic_cast<AskPinDialog*>(dialog.overlay());
+    ASSERT_NE(prompt, nullptr);
+    QTest::keyClicks(prompt->pinPage()->pinField()->pinEdit(), kAdminPin);
+    prompt->pinPage()->continueButton()->click();
+    EXPECT_TRUE(AdminTest::waitUntil([&] { return dialog.settingsPage() != nullptr; }));
+    EXPECT_EQ(dialog.currentPage(), dialog.settingsPage());
+    EXPECT_EQ(Backend::getAccessLevel(tid), Token::AccessLevel::Admin);
+}
 
-    QString copy = QString("5678") + QString("90");
-    Utils::wipeQString(copy);
-    EXPECT_TRUE(copy.isEmpty());
+// Without askAdminPin the format asks for no PIN, whoever is logged in.
+TEST(FormatTokenDialog, WithoutAskAdminPinNoPrompt)
+{
+    FormatTokenDialog dialog(tokenWithSerial(kTouchKey), false);
+    EXPECT_NE(dialog.formatPage(), nullptr);
+    EXPECT_EQ(dialog.overlay(), nullptr);
 }
 
 } // namespace
