@@ -40,7 +40,9 @@ bool buttonsEnabled(const FormatTokenPage& page)
 
 TEST(FormatTokenPage, StartsWithTheDefaultsAndShowsTheFactoryPins)
 {
-    FormatTokenPage page(options, {"Old name"}, factoryPins, false, "Title");
+    FormatTokenPage::FormatParam defaults;
+    defaults.label = "Old name";
+    FormatTokenPage page(options, defaults, factoryPins, false, "Title");
     page.show();
     EXPECT_EQ(page.nameField()->text(), "Old name");
     EXPECT_TRUE(page.userBlock()->isVisible());
@@ -128,7 +130,9 @@ TEST(FormatTokenPage, PoliciesSwitchSwapsFormatAndContinue)
 
 TEST(FormatTokenPage, ChangeRightAndUserTypeSwitch)
 {
-    FormatTokenPage page(options, {QString(), true, {}, 6, 10, true, {}, 6, 10, 2}, factoryPins, false, "Title");
+    FormatTokenPage::FormatParam defaults;
+    defaults.userPinChangeBy = 2;
+    FormatTokenPage page(options, defaults, factoryPins, false, "Title");
     page.show();
     EXPECT_EQ(page.changeRightChooser()->currentText(), "Admin");
     EXPECT_EQ(page.formatParam().userPinChangeBy, 2);
