@@ -14,6 +14,8 @@
 
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace Page {
 
 namespace {
@@ -110,12 +112,18 @@ void Administration::updateContent()
 void Administration::runAction(AdministrationAction action) const
 {
     try {
+        MainWindow* window = getMainWindow();
+        if (window == nullptr) return;
+        if (action == AdministrationAction::UserPinChangeRequired) {
+            window->showMessage(translateToQString("To continue, the User's PIN must be changed"),
+                                translateToQString("Unable execute procedure"), true);
+            return;
+        }
         Primitives::Dialog* dialog = AdministrationOpeners::createDialog(action, tid);
         if (dialog == nullptr) return;
-        // Until the main window hosts dialogs, a dialog shows on its own.
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        connect(dialog, &Primitives::Dialog::closeRequested, dialog, &QWidget::close);
-        dialog->show();
+        window->showDialog(dialog, AdministrationOpeners::boundToToken(action)
+                                       ? std::optional<Backend::Types::tid_t>(tid)
+                                       : std::nullopt);
     } catch (const std::exception&) {
         Backend::log("Administration: the dialog could not be opened");
     }
