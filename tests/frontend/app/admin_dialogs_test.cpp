@@ -248,6 +248,20 @@ TEST(FormatTokenDialog, FlashWarningOnTheFlashModelOnly)
     }
 }
 
+// A mode the table lacks shows as "off" and is written back as it was,
+// unless the user turns stream signing on.
+TEST(TouchSettingsDialog, UnknownModeIsKeptUnlessChanged)
+{
+    const Backend::Types::TouchSettings opened{7, 2, 10};
+    const auto page = TouchSettingsDialog::toPage(opened);
+    EXPECT_NE(page.streamSigning, 1);
+    EXPECT_EQ(TouchSettingsDialog::toBackend({0, 3, 12}, opened), (Backend::Types::TouchSettings{7, 3, 12}));
+    EXPECT_EQ(TouchSettingsDialog::toBackend({1, 2, 10}, opened), (Backend::Types::TouchSettings{1, 2, 10}));
+    const Backend::Types::TouchSettings on{1, 0, 5};
+    EXPECT_EQ(TouchSettingsDialog::toPage(on).streamSigning, 1);
+    EXPECT_EQ(TouchSettingsDialog::toBackend({0, 0, 5}, on).mode, 0);
+}
+
 // Without the Admin logged in each dialog asks for the Admin PIN first (the
 // User's login does not do); closing the prompt closes the dialog with no
 // page built and nothing written.
