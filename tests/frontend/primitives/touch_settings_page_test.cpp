@@ -19,8 +19,10 @@ using Settings = TouchSettingsPage::TouchSettings;
 Settings emitted(TouchSettingsPage& page)
 {
     Settings result{-1, -1, -1};
-    QObject::connect(&page, &TouchSettingsPage::changeSettings, &page, [&result](Settings settings) { result = settings; });
+    const QMetaObject::Connection connection = QObject::connect(
+        &page, &TouchSettingsPage::changeSettings, &page, [&result](Settings settings) { result = settings; });
     page.changeButton()->click();
+    QObject::disconnect(connection);
     return result;
 }
 
