@@ -82,7 +82,8 @@ PinSettings::PinSettings(Type type, const InitOptions& options, const QString& f
 DialogPinError* PinSettings::createPinError(const QString& minLengthText) const
 {
     const int minimum = minLengthText.toInt();
-    const QString title = translateToQString(type == User ? "New User PIN-code should:" : "New Admin PIN-code should:");
+    const QString title = type == User ? translateToQString("New User PIN-code should:")
+                                       : translateToQString("New Admin PIN-code should:");
     DialogPinError::Rules ruleSet{
         {formatToQString("contain {1,num} or more characters", static_cast<std::uint32_t>(minimum)),
          [minimum](const QString& pin) { return pin.size() >= minimum; }}};

@@ -102,11 +102,11 @@ TouchSettingsPage::TouchSettingsPage(const TouchSettings& current, const QString
 
     wait = new ComboBox(secondsEntries(waitFrom, waitTo, current.waitSeconds), 1);
     wait->select(initialWaitText);
-    column->addWidget(framedSettingRow("Time wait", "During this time you'll need to touch the button", wait));
+    column->addWidget(framedSettingRow(N_("Time wait"), N_("During this time you'll need to touch the button"), wait));
     column->addSpacing(HelmParams::scaled(8));
     remember = new ComboBox(secondsEntries(rememberFrom, rememberTo, current.rememberSeconds), 1);
     remember->select(initialRememberText);
-    column->addWidget(framedSettingRow("Time remember", "The button will remain touched for this time", remember));
+    column->addWidget(framedSettingRow(N_("Time remember"), N_("The button will remain touched for this time"), remember));
     column->addStretch(1);
 
     auto* scroll = new ScrollArea;
@@ -136,7 +136,7 @@ QWidget* TouchSettingsPage::buildStreamRow()
     texts->setSpacing(0);
     texts->addWidget(settingLabel(translateToQString("Stream signing")));
     texts->addSpacing(HelmParams::scaled(4));
-    texts->addWidget(descriptionLabel("Documents will be signed one after one when you hold down the touch button"));
+    texts->addWidget(descriptionLabel(N_("Documents will be signed one after one when you hold down the touch button")));
     layout->addLayout(texts);
     layout->addSpacing(margin);
     streamSigning = new OptionSwitch(initialStreamSigning);

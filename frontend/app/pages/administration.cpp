@@ -94,13 +94,13 @@ void Administration::updateContent()
             return new Primitives::DescTable(fields, true);
         };
 
-        layout->addWidget(sectionHeader("PIN-codes management"));
+        layout->addWidget(sectionHeader(N_("PIN-codes management")));
         layout->addSpacing(HelmParams::scaled(12));
         layout->addWidget(table(administrationTables(info, godMode, hasPolicies, false).pinCodes));
         layout->addSpacing(HelmParams::scaled(24));
 
         const bool hasTouch = godMode && Backend::getTouchSettings(tid).has_value();
-        layout->addWidget(sectionHeader("Miscellaneous"));
+        layout->addWidget(sectionHeader(N_("Miscellaneous")));
         layout->addSpacing(HelmParams::scaled(12));
         layout->addWidget(table(administrationTables(info, godMode, hasPolicies, hasTouch).miscellaneous));
         layout->addStretch(1);

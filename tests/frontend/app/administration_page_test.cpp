@@ -151,6 +151,10 @@ TEST(AdministrationPage, BuildsFromTheTokenAndRebuildsInControlMode)
     page.resize(700, 600);
     page.show();
     AdminTest::save(page, "admin_page_control_mode");
+    TestEnv::useRussianCatalogue();
+    page.updateContent();
+    AdminTest::save(page, "admin_page_control_mode_ru");
+    TestEnv::useMessageIds();
     Backend::disableGodMode();
 }
 

@@ -2,6 +2,7 @@
 // buttons that follow both blocks, the Format/Continue swap, the record read
 // back, the factory PINs shown while the defaults are kept, and the
 // flash-drive warning in its two forms.
+#include "frontend/common/translation.h"
 #include "frontend/primitives/combo_box.h"
 #include "frontend/primitives/dialog_line_edit.h"
 #include "frontend/primitives/dialog_pin_edit.h"
@@ -186,7 +187,7 @@ TEST(FormatTokenPage, FlashWarningOnlyWhenAsked)
 TEST(FormatTokenPage, Pictures)
 {
     TestEnv::useRussianCatalogue();
-    const QString title = "Форматирование Зорваны";
+    const QString title = translateToQString("Zorvana formatting");
     AdminPagesPictures::save(new FormatTokenPage(options, {}, factoryPins, true, title), "admin_format_page", 900);
     auto* page = new FormatTokenPage({6, 31, 3, 10, true, true}, {}, factoryPins, true, title);
     AdminPagesPictures::save(page, "admin_format_page_flash_new_pin", 1100, [page] {

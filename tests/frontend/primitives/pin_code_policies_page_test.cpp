@@ -1,6 +1,7 @@
 // The PIN policies page: the record it is built from comes back from
 // policies(), the enabled states follow the token's and the switches', and
 // the applying button's state is reported.
+#include "frontend/common/translation.h"
 #include "frontend/primitives/check_box.h"
 #include "frontend/primitives/combo_box.h"
 #include "frontend/primitives/option_switch.h"
@@ -113,11 +114,11 @@ TEST(PinCodePoliciesPage, Pictures)
     TestEnv::useRussianCatalogue();
     Policies record = tokenRecord();
     record.changePolicies = true;
-    AdminPagesPictures::save(new PinCodePoliciesPage(record, "Изменение аппаратных\nполитик PIN-кода"),
+    AdminPagesPictures::save(new PinCodePoliciesPage(record, translateToQString("Changing hardware\nPIN-code policies")),
                              "admin_pin_policies_page", 1000);
     record.policiesModifiable = false;
     record.changePolicies = false;
-    AdminPagesPictures::save(new PinCodePoliciesPage(record, "Изменение аппаратных\nполитик PIN-кода"),
+    AdminPagesPictures::save(new PinCodePoliciesPage(record, translateToQString("Changing hardware\nPIN-code policies")),
                              "admin_pin_policies_page_locked", 1000);
     TestEnv::useMessageIds();
 }

@@ -1,6 +1,7 @@
 // The touch settings page: what it shows for the token's values, "Change"
 // only while something differs, the numbers it hands over, and values
 // outside the offered lists shown and kept.
+#include "frontend/common/translation.h"
 #include "frontend/primitives/combo_box.h"
 #include "frontend/primitives/option_switch.h"
 #include "frontend/primitives/text_button.h"
@@ -81,8 +82,8 @@ TEST(TouchSettingsPage, ValuesOutsideTheListsAreShownAndKept)
 TEST(TouchSettingsPage, Pictures)
 {
     TestEnv::useRussianCatalogue();
-    AdminPagesPictures::save(new TouchSettingsPage({1, 3, 20}, "Настройки сенсорной кнопки"), "admin_touch_page", 640);
-    auto* page = new TouchSettingsPage({0, 15, 40}, "Настройки сенсорной кнопки");
+    AdminPagesPictures::save(new TouchSettingsPage({1, 3, 20}, translateToQString("Change touch button settings")), "admin_touch_page", 640);
+    auto* page = new TouchSettingsPage({0, 15, 40}, translateToQString("Change touch button settings"));
     AdminPagesPictures::save(page, "admin_touch_page_unknown_values", 640,
                              [page] { page->streamSwitch()->setChecked(true); });
     TestEnv::useMessageIds();
