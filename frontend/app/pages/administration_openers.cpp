@@ -1,8 +1,11 @@
 #include "frontend/app/pages/administration_openers.h"
 
+#include "frontend/app/change_label_dialog.h"
+#include "frontend/app/change_pin_dialog.h"
 #include "frontend/app/format_token_dialog.h"
 #include "frontend/app/pin_policy_changer_dialog.h"
 #include "frontend/app/touch_settings_dialog.h"
+#include "frontend/app/unlock_pin_dialog.h"
 
 namespace AdministrationOpeners {
 
@@ -19,9 +22,13 @@ Primitives::Dialog* createDialog(Page::AdministrationAction action, Backend::Typ
     case Action::FormatWithoutAdminPin:
         return new FormatTokenDialog(tid, false);
     case Action::ChangeUserPin:
+        return new ChangePinDialog(tid, Backend::UserType::User);
     case Action::UnlockUserPin:
+        return new UnlockPinDialog(tid);
     case Action::ChangeAdminPin:
+        return new ChangePinDialog(tid, Backend::UserType::Admin);
     case Action::ChangeLabel:
+        return new ChangeLabelDialog(tid);
     case Action::UserPinChangeRequired:
         return nullptr;
     }

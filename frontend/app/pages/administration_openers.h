@@ -11,8 +11,8 @@ class Dialog;
 namespace AdministrationOpeners {
 
 // A new dialog for the action on the token (no parent: the main window takes
-// it over), or null for an action that opens no dialog or whose dialog is
-// not built yet.
+// it over), or null for an action that opens no dialog (the must-change
+// message).
 Primitives::Dialog* createDialog(Page::AdministrationAction action, Backend::Types::tid_t tid);
 
 // Whether the action's dialog is shown bound to the token (closed when the

@@ -4,6 +4,9 @@
 // is read back from the token; the page rebuilds after a change.
 #include "backend/source/backend_interface.h"
 #include "frontend/app/ask_pin_dialog.h"
+#include "frontend/app/change_label_dialog.h"
+#include "frontend/app/change_pin_dialog.h"
+#include "frontend/app/unlock_pin_dialog.h"
 #include "frontend/app/format_token_dialog.h"
 #include "frontend/app/pages/administration.h"
 #include "frontend/app/pages/administration_field.h"
@@ -19,6 +22,7 @@
 #include "frontend/primitives/message_box.h"
 #include "frontend/primitives/normal_menu_choose.h"
 #include "frontend/primitives/option_switch.h"
+#include "frontend/primitives/page_navigator.h"
 #include "frontend/primitives/pin_code_policies_page.h"
 #include "frontend/primitives/pin_edit.h"
 #include "frontend/primitives/status_dialog_page.h"
@@ -31,6 +35,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <type_traits>
 
 namespace {
 
@@ -49,8 +55,13 @@ protected:
         selectToken(label);
         chooseMenuEntry(BaseMenuChoose::Administration);
         Page::Administration* page = nullptr;
+        // The page the current token's menu shows (an earlier token's page
+        // may still await deletion).
         EXPECT_TRUE(waitUntil([&] {
-            page = window().findChild<Page::Administration*>();
+            auto* menu = dynamic_cast<Primitives::NormalMenuChoose*>(window().sideMenu());
+            page = menu != nullptr && menu->navigator() != nullptr
+                       ? dynamic_cast<Page::Administration*>(menu->navigator()->currentPage())
+                       : nullptr;
             return page != nullptr && page->isVisible();
         }));
         settle();
@@ -215,6 +226,33 @@ TEST_F(AdministrationThroughWindow, ClosingTheAdminPromptChangesNothing)
     EXPECT_TRUE(waitUntil([&] { return dialog.isNull(); })) << "the whole dialog closes";
     EXPECT_EQ(Backend::getTouchSettings(tid), touch);
     EXPECT_NE(Backend::getAccessLevel(tid), Backend::Types::Token::AccessLevel::Admin);
+}
+
+// The PIN and label rows open the PIN and label dialogs, bound to the token.
+TEST_F(AdministrationThroughWindow, PinAndLabelRowsOpenTheirDialogs)
+{
+    const auto opens = [&](Page::Administration* page, const char* row, const char* button, auto* type) {
+        using Expected = std::remove_pointer_t<decltype(type)>;
+        Primitives::TextButton* target = rowButton(*page, row, button);
+        ASSERT_NE(target, nullptr) << row;
+        click(target);
+        QPointer<Primitives::Dialog> dialog = waitForDialog();
+        ASSERT_FALSE(dialog.isNull()) << row;
+        EXPECT_NE(dynamic_cast<Expected*>(dialog.data()), nullptr) << row;
+        EXPECT_TRUE(window().hostedDialogToken().has_value()) << row;
+        dialog->onClose();
+        EXPECT_TRUE(waitUntil([&] { return window().hostedDialog() == nullptr; })) << row;
+        settle();
+    };
+    Page::Administration* page = openAdministration("Touch Key");
+    ASSERT_NE(page, nullptr);
+    opens(page, "<b>User</b> PIN-code", "Change", static_cast<ChangePinDialog*>(nullptr));
+    opens(page, "<b>Admin</b> PIN-code", "Change", static_cast<ChangePinDialog*>(nullptr));
+    opens(page, "Zorvana Name", "Change", static_cast<ChangeLabelDialog*>(nullptr));
+    // The Bluetooth token's User PIN is blocked: "Unlock" is offered.
+    page = openAdministration("Bluetooth Key");
+    ASSERT_NE(page, nullptr);
+    opens(page, "<b>User</b> PIN-code", "Unlock", static_cast<UnlockPinDialog*>(nullptr));
 }
 
 class FlashModelThroughWindow : public AdministrationThroughWindow {
