@@ -1,6 +1,7 @@
 #include "frontend/app/main_window_openers.h"
 
 #include "frontend/app/change_pin_dialog.h"
+#include "frontend/app/pages/administration.h"
 #include "frontend/app/pages/certificates.h"
 #include "frontend/app/pages/device_info.h"
 #include "frontend/primitives/dialog.h"
@@ -16,7 +17,7 @@ Primitives::PageNavigator::Page* createMenuPage(Primitives::BaseMenuChoose::Menu
     case Primitives::BaseMenuChoose::AboutDevice:
         return new Page::DeviceInfo(tokenId);
     case Primitives::BaseMenuChoose::Administration:
-        return new Page::Empty();
+        return new Page::Administration(tokenId);
     case Primitives::BaseMenuChoose::None:
         break;
     }
