@@ -33,6 +33,7 @@ public:
 private:
     std::unique_ptr<ChildProcess> server_;
     std::string name_;
+    int displayLock_ = -1;  // our lock on the display number, held while the server runs
 };
 
 }  // namespace zv_support
