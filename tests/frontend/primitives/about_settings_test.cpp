@@ -77,6 +77,13 @@ TEST(UrlButton, MailShowsTheAddressUnderTheText)
     EXPECT_EQ(link.findChildren<Primitives::Label*>().size(), 1);
     EXPECT_EQ(mail.sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
     EXPECT_GT(mail.sizeHint().height(), link.sizeHint().height());
+
+    // A click on the selectable address still writes the mail.
+    UrlCatcher catcher;
+    showInPanel(mail, 80);
+    Primitives::Label* address = mail.findChildren<Primitives::Label*>().back();
+    QTest::mouseClick(address, Qt::LeftButton, Qt::NoModifier, address->rect().center());
+    EXPECT_EQ(catcher.opened, QList<QUrl>{QUrl("mailto:help@maker.example")});
 }
 
 TEST(UrlButton, UnknownTypeIsRefused)
