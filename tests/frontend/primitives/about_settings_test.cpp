@@ -169,7 +169,7 @@ TEST_F(AboutPage, LogoKeepsItsSizeWhileTheRestScales)
     for (QSvgWidget* icon : button->findChildren<QSvgWidget*>()) EXPECT_EQ(icon->maximumSize(), QSize(40, 40));
 }
 
-class Settings : public ::testing::Test {
+class SettingsPageTest : public ::testing::Test {
 protected:
     static Primitives::OptionSwitch* toggle(Primitives::SettingsPage& page)
     {
@@ -184,7 +184,7 @@ protected:
     }
 };
 
-TEST_F(Settings, ControlModeOffShowsOnlyTheSwitch)
+TEST_F(SettingsPageTest, ControlModeOffShowsOnlyTheSwitch)
 {
     Primitives::SettingsPage page(false, true);
     ASSERT_NE(toggle(page), nullptr);
@@ -195,7 +195,7 @@ TEST_F(Settings, ControlModeOffShowsOnlyTheSwitch)
     TestEnv::saveScreenshot(page, "settings_page_off");
 }
 
-TEST_F(Settings, ControlModeOnShowsTheCheckBoxWithTheRestoreFlag)
+TEST_F(SettingsPageTest, ControlModeOnShowsTheCheckBoxWithTheRestoreFlag)
 {
     for (const bool restoreState : {true, false}) {
         Primitives::SettingsPage page(true, restoreState);
@@ -211,7 +211,7 @@ TEST_F(Settings, ControlModeOnShowsTheCheckBoxWithTheRestoreFlag)
     }
 }
 
-TEST_F(Settings, ReportsChangesWithoutRebuildingItself)
+TEST_F(SettingsPageTest, ReportsChangesWithoutRebuildingItself)
 {
     Primitives::SettingsPage page(false, false);
     QSignalSpy modes(&page, &Primitives::SettingsPage::godModeToggled);
@@ -231,7 +231,7 @@ TEST_F(Settings, ReportsChangesWithoutRebuildingItself)
     EXPECT_TRUE(restores.at(0).at(0).toBool());
 }
 
-TEST_F(Settings, UpdatingTwiceLeavesOneContent)
+TEST_F(SettingsPageTest, UpdatingTwiceLeavesOneContent)
 {
     Primitives::SettingsPage page(false, false);
     QPointer<QWidget> first = page.content();
