@@ -120,6 +120,26 @@ TEST_F(SettingsAndAbout, RestartedProgramStartsInControlMode)
     EXPECT_TRUE(shown<Primitives::CheckBox>(dialog)->isChecked());
 }
 
+TEST_F(SettingsAndAbout, AnotherControlModeChangeIsShownByTheOpenDialog)
+{
+    SettingsDialog* dialog = openSettings();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_FALSE(shown<Primitives::OptionSwitch>(dialog)->isChecked());
+
+    // Switched elsewhere, and announced as the window announces it.
+    Backend::enableGodMode("");
+    emit window().godModeChanged();
+    ASSERT_NE(shown<Primitives::OptionSwitch>(dialog), nullptr);
+    EXPECT_TRUE(shown<Primitives::OptionSwitch>(dialog)->isChecked());
+    ASSERT_NE(shown<Primitives::CheckBox>(dialog), nullptr);
+    EXPECT_FALSE(shown<Primitives::CheckBox>(dialog)->isChecked());
+
+    Backend::disableGodMode();
+    emit window().godModeChanged();
+    EXPECT_FALSE(shown<Primitives::OptionSwitch>(dialog)->isChecked());
+    EXPECT_EQ(shown<Primitives::CheckBox>(dialog), nullptr);
+}
+
 TEST_F(SettingsAndAbout, AboutLinksOpenTheWrittenAddresses)
 {
     ASSERT_NE(header(), nullptr);
