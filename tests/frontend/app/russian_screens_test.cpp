@@ -1,15 +1,19 @@
 // Every page and dialog of the window in Russian, as the program shows them
 // with the real catalogue: the main window on the demo tokens and on one token
 // of each kind, with no token, each content page, the settings and about
-// dialogs, the PIN prompt, the shared outcome pages, the message box and the
-// backend-error screen. Each picture is saved under <build>/screenshots with
-// the prefix "ru_"; before saving, the shown texts are checked for English
-// left untranslated and for labels cut by their boxes.
+// dialogs, the PIN prompt, the PIN and label dialogs, the shared outcome
+// pages, the message box and the backend-error screen. Each picture is saved
+// under <build>/screenshots with the prefix "ru_"; before saving, the shown
+// texts are checked for English left untranslated and for labels cut by
+// their boxes.
 // CTest runs each case in a process of its own (one backend start each).
 #include "frontend/app/ask_pin_dialog.h"
+#include "frontend/app/change_label_dialog.h"
+#include "frontend/app/change_pin_dialog.h"
 #include "frontend/app/dialog_statuses.h"
 #include "frontend/app/main_window.h"
 #include "frontend/app/settings_dialog.h"
+#include "frontend/app/unlock_pin_dialog.h"
 
 #include "backend/source/backend_interface.h"
 #include "frontend/common/translation.h"
@@ -160,6 +164,13 @@ protected:
         settle();
         return dialog;
     }
+    void hostAndCheck(Primitives::Dialog* dialog, tid_t token, const QString& name)
+    {
+        window().showDialog(dialog, token);
+        settle();
+        check(dialog, name);
+        closeHosted();
+    }
     void closeHosted()
     {
         window().closeDialog();
@@ -213,6 +224,17 @@ TEST_F(RussianScreens, MainWindowPagesAndDialogs)
     EXPECT_TRUE(error->text().startsWith(QString::fromUtf8("Неверный PIN-код. Остал"))) << error->text().toStdString();
     check(prompt, "ask_pin_dialog_wrong_pin");
     closeHosted();
+
+    // The PIN and label dialogs, with the user they need logged in so that
+    // their own pages show.
+    Backend::login(token, Backend::UserType::User, interface_test::kUserPin);
+    hostAndCheck(new ChangePinDialog(token, Backend::UserType::User), token, "change_user_pin_dialog");
+    hostAndCheck(new ChangeLabelDialog(token), token, "change_label_dialog");
+    Backend::logout(token);
+    Backend::login(token, Backend::UserType::Admin, interface_test::kAdminPin);
+    hostAndCheck(new ChangePinDialog(token, Backend::UserType::Admin), token, "change_admin_pin_dialog");
+    hostAndCheck(new UnlockPinDialog(token), token, "unlock_pin_dialog");
+    Backend::logout(token);
 
     // The shared outcome pages, each in a dialog of its own.
     const std::pair<const char*, Primitives::StatusDialogPage::Status> outcomes[] = {
