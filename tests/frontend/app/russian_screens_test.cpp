@@ -53,12 +53,13 @@ using Backend::Types::tid_t;
 using Primitives::BaseMenuChoose;
 
 // Latin words that stay as they are in Russian: names of the product, its
-// models and other products, units and abbreviations.
+// models and other products, algorithms, formats and abbreviations.
 const std::set<QString>& keptWords()
 {
     static const std::set<QString> words{
         "Zorvana", "Control", "Rarura", "VPX", "Core", "Drive", "Mini", "Cert", "Net", "NFC", "USB", "UART", "ISO",
-        "SPI", "Bluetooth", "CryptoPro", "CSP", "PIN", "ID", "DEC", "HEX", "BT", "MF",
+        "SPI", "Bluetooth", "CryptoPro", "CSP", "PIN", "ID", "DEC", "HEX", "BT", "MF", "RSA", "ECDSA", "DER", "PEM",
+        "CER", "Base",
     };
     return words;
 }
