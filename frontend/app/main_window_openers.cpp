@@ -1,9 +1,11 @@
 #include "frontend/app/main_window_openers.h"
 
+#include "frontend/app/about_program_dialog.h"
 #include "frontend/app/change_pin_dialog.h"
 #include "frontend/app/pages/administration.h"
 #include "frontend/app/pages/certificates.h"
 #include "frontend/app/pages/device_info.h"
+#include "frontend/app/settings_dialog.h"
 #include "frontend/primitives/dialog.h"
 
 namespace Openers {
@@ -31,12 +33,12 @@ Primitives::Dialog* createChangeUserPinDialog(Backend::Types::tid_t tokenId)
 
 Primitives::Dialog* createAboutDialog()
 {
-    return nullptr;
+    return new AboutProgramDialog();
 }
 
 Primitives::Dialog* createSettingsDialog()
 {
-    return nullptr;
+    return new SettingsDialog();
 }
 
 } // namespace Openers

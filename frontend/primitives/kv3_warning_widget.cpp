@@ -70,7 +70,7 @@ QUrl Kv3WarningWidget::helpLink()
 {
     QUrl url;
     url.setScheme("https");
-    url.setHost(knowledgeBaseHost);
+    url.setHost(linkSettings().knowledgeBaseHost);
     url.setPath("/display/PUB/zvadmin+3.2");
     url.setFragment("zvadmin3.2-access_lost");
     return url;

@@ -25,10 +25,10 @@ TEST_F(TokenModelNames, TableHoldsModelsZeroToTwentyFour)
 TEST_F(TokenModelNames, NumbersOutsideTheTableGetTheUnknownName)
 {
     TestEnv::useRussianCatalogue();
-    EXPECT_EQ(tokenModelNames().at(0), "Zorvana неизвестной модели");
+    EXPECT_EQ(tokenModelNames().at(0), "Неизвестный Zorvana");
     EXPECT_EQ(tokenModelName(24), "Zorvana Net");
     for (int model : {25, -1, 1000}) {
-        EXPECT_EQ(tokenModelName(model), "Zorvana неизвестной модели") << model;
+        EXPECT_EQ(tokenModelName(model), "Неизвестный Zorvana") << model;
     }
 }
 

@@ -1,0 +1,314 @@
+// Every page and dialog of the window in Russian, as the program shows them
+// with the real catalogue: the main window on the demo tokens and on one token
+// of each kind, with no token, each content page, the settings and about
+// dialogs, the PIN prompt, the PIN and label dialogs, the shared outcome
+// pages, the message box and the backend-error screen. Each picture is saved
+// under <build>/screenshots with the prefix "ru_"; before saving, the shown
+// texts are checked for English left untranslated and for labels cut by
+// their boxes.
+// CTest runs each case in a process of its own (one backend start each).
+#include "frontend/app/ask_pin_dialog.h"
+#include "frontend/app/change_label_dialog.h"
+#include "frontend/app/change_pin_dialog.h"
+#include "frontend/app/dialog_statuses.h"
+#include "frontend/app/main_window.h"
+#include "frontend/app/settings_dialog.h"
+#include "frontend/app/unlock_pin_dialog.h"
+
+#include "backend/source/backend_interface.h"
+#include "frontend/common/translation.h"
+#include "frontend/primitives/backend_error.h"
+#include "frontend/primitives/ask_pin_page.h"
+#include "frontend/primitives/check_box.h"
+#include "frontend/primitives/dialog_pin_edit.h"
+#include "frontend/primitives/pin_edit.h"
+#include "frontend/primitives/dialog.h"
+#include "frontend/primitives/helm_params.h"
+#include "frontend/primitives/label.h"
+#include "frontend/primitives/option_switch.h"
+#include "frontend/primitives/text_button.h"
+#include "frontend/primitives/token.h"
+#include "frontend/primitives/token_list.h"
+#include "tests/backend/interface/interface_support.h"
+#include "tests/frontend/app/app_header_of.h"
+#include "tests/frontend/support/main_window_fixture.h"
+#include "tests/frontend/support/qt_test_env.h"
+
+#include <QAbstractScrollArea>
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QPalette>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+namespace {
+
+using namespace MainWindowTest;
+using Backend::Types::tid_t;
+using Primitives::BaseMenuChoose;
+
+// Latin words that stay as they are in Russian: names of the product, its
+// models and other products, algorithms, formats and abbreviations.
+const std::set<QString>& keptWords()
+{
+    static const std::set<QString> words{
+        "Zorvana", "Control", "Rarura", "VPX", "Core", "Drive", "Mini", "Cert", "Net", "NFC", "USB", "UART", "ISO",
+        "SPI", "Bluetooth", "CryptoPro", "CSP", "PIN", "ID", "DEC", "HEX", "BT", "MF", "RSA", "ECDSA", "DER", "PEM",
+        "CER", "Base",
+    };
+    return words;
+}
+
+// Whether a shown text still holds an English word: markup, addresses,
+// the token labels (outside text) and the kept words are left out first.
+bool holdsEnglish(QString text, const QStringList& outsideTexts)
+{
+    for (const QString& outside : outsideTexts) {
+        if (!outside.isEmpty()) text.remove(outside);
+    }
+    text.remove(QRegularExpression("<[^>]*>"));
+    text.remove(QRegularExpression("\\S+@\\S+|https?://\\S+"));
+    const QRegularExpression word("[A-Za-z]{2,}");
+    for (auto match = word.globalMatch(text); match.hasNext();) {
+        if (keptWords().count(match.next().captured()) == 0) return true;
+    }
+    return false;
+}
+
+// The height a label needs so that no glyph is cut: its laid-out height,
+// less the rows under the lowest glyph of a one-line text that the font
+// keeps free anyway (a button may be one pixel lower than the font's line).
+int inkHeight(Primitives::Label& label)
+{
+    const int laidOut = label.hasHeightForWidth() ? label.heightForWidth(label.width()) : label.sizeHint().height();
+    QString plain = label.text();
+    plain.remove(QRegularExpression("<[^>]*>"));
+    if (plain.contains('\n') || label.text().contains("<br")) return laidOut;
+    const QFontMetrics metrics(label.font());
+    const int freeRows = metrics.descent() - (metrics.tightBoundingRect(plain).bottom() + 1);
+    return laidOut - std::max(0, freeRows);
+}
+
+// Whether every widget from the label's parent up to `root` (and the window)
+// holds the whole label; inside a scroll area only the part up to the area
+// counts, since the area shows the rest on scrolling.
+bool shownWhole(QWidget* label, QWidget* root)
+{
+    for (QWidget* parent = label->parentWidget(); parent != nullptr; parent = parent->parentWidget()) {
+        if (qobject_cast<QAbstractScrollArea*>(parent->parentWidget()) != nullptr) return true; // a viewport
+        const QRect inParent(label->mapTo(parent, QPoint(0, 0)), label->size());
+        if (!parent->rect().contains(inParent)) return false;
+        if (parent == root || parent->isWindow()) break;
+    }
+    const QRect inWindow(label->mapTo(label->window(), QPoint(0, 0)), label->size());
+    return label->window()->rect().contains(inWindow);
+}
+
+class RussianScreens : public MainWindowFixture {
+protected:
+    void prepareTokens() override { TestEnv::useRussianCatalogue(); }
+    void TearDown() override
+    {
+        MainWindowFixture::TearDown();
+        TestEnv::useMessageIds();
+    }
+
+    // What every listed token says of itself (label, reader, maker): outside
+    // text, shown as it is.
+    QStringList tokenLabels()
+    {
+        QStringList labels;
+        for (const tid_t tid : window().listedTokens()) {
+            try {
+                const Backend::Types::Token token = Backend::getTokenInfo(tid);
+                labels << QString::fromStdString(token.label) << QString::fromStdString(token.readerName)
+                       << QString::fromStdString(token.manufacturer);
+            } catch (const Backend::BackendInterfaceException&) {
+            }
+        }
+        return labels;
+    }
+
+    // Checks what `root` shows (English left, labels cut) and saves the window.
+    void check(QWidget* root, const QString& name)
+    {
+        settle();
+        const QStringList outside = tokenLabels();
+        for (Primitives::Label* label : root->findChildren<Primitives::Label*>()) {
+            if (!label->isVisibleTo(&window()) || label->text().isEmpty()) continue;
+            const std::string shown = label->text().toStdString();
+            EXPECT_FALSE(holdsEnglish(label->text(), outside)) << name.toStdString() << ": \"" << shown << "\"";
+            EXPECT_GE(label->height(), inkHeight(*label)) << name.toStdString() << ": \"" << shown << "\" cut at the bottom";
+            EXPECT_GE(label->width(), label->minimumSizeHint().width())
+                << name.toStdString() << ": \"" << shown << "\" cut at the side";
+            EXPECT_TRUE(shownWhole(label, root)) << name.toStdString() << ": \"" << shown << "\" runs out of its box";
+        }
+        for (Primitives::TextButton* button : root->findChildren<Primitives::TextButton*>()) {
+            if (!button->isVisibleTo(&window())) continue;
+            EXPECT_FALSE(holdsEnglish(button->text(), outside)) << name.toStdString() << ": button \""
+                                                                << button->text().toStdString() << "\"";
+        }
+        saveScreenshot("ru_" + name);
+    }
+
+    Primitives::AppHeader* header() { return appHeaderOf(window()); }
+
+    Primitives::Dialog* open(QWidget* headerButton)
+    {
+        click(headerButton);
+        Primitives::Dialog* dialog = waitForDialog();
+        settle();
+        return dialog;
+    }
+    void hostAndCheck(Primitives::Dialog* dialog, tid_t token, const QString& name)
+    {
+        window().showDialog(dialog, token);
+        settle();
+        check(dialog, name);
+        closeHosted();
+    }
+    void closeHosted()
+    {
+        window().closeDialog();
+        waitUntil([&] { return window().hostedDialog() == nullptr; });
+        settle();
+    }
+};
+
+TEST_F(RussianScreens, MainWindowPagesAndDialogs)
+{
+    ASSERT_TRUE(window().currentTokenId().has_value());
+    check(&window(), "main_window");
+    for (const auto& [entry, name] : {std::pair{BaseMenuChoose::AboutDevice, "about_device"},
+                                      std::pair{BaseMenuChoose::Administration, "administration"},
+                                      std::pair{BaseMenuChoose::Certificates, "certificates"}}) {
+        chooseMenuEntry(entry);
+        check(&window(), name);
+    }
+
+    ASSERT_NE(header(), nullptr);
+    Primitives::Dialog* settings = open(header()->settingsButton);
+    ASSERT_NE(settings, nullptr);
+    check(settings, "settings_dialog");
+    click(settings->findChild<Primitives::OptionSwitch*>());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_NE(settings->findChild<Primitives::CheckBox*>(), nullptr);
+    check(settings, "settings_dialog_control_mode");
+    closeHosted();
+    chooseMenuEntry(BaseMenuChoose::AboutDevice);
+    check(&window(), "about_device_control_mode");
+
+    Primitives::Dialog* about = open(header()->aboutButton);
+    ASSERT_NE(about, nullptr);
+    check(about, "about_dialog");
+    closeHosted();
+
+    const tid_t token = *window().currentTokenId();
+    auto* prompt = new AskPinDialog(token, Backend::Types::Token::UserType::User,
+                                    {translateToQString("Deleting certificate"),
+                                     translateToQString("Enter User PIN-code to\ndelete certificate"),
+                                     translateToQString("Object cannot be deleted")});
+    window().showDialog(prompt, token);
+    settle();
+    check(prompt, "ask_pin_dialog");
+    // A wrong PIN: the tries left, in the plural form of their number.
+    QTest::keyClicks(prompt->pinPage()->pinField()->pinEdit(), "00000000");
+    click(prompt->pinPage()->continueButton());
+    Primitives::Label* error = prompt->pinPage()->pinField()->errorLine();
+    ASSERT_NE(error, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !error->text().isEmpty() && prompt->overlay() == nullptr; }));
+    EXPECT_TRUE(error->text().startsWith(QString::fromUtf8("Неверный PIN-код. Остал"))) << error->text().toStdString();
+    check(prompt, "ask_pin_dialog_wrong_pin");
+    closeHosted();
+
+    // The PIN and label dialogs, with the user they need logged in so that
+    // their own pages show.
+    Backend::login(token, Backend::UserType::User, interface_test::kUserPin);
+    hostAndCheck(new ChangePinDialog(token, Backend::UserType::User), token, "change_user_pin_dialog");
+    hostAndCheck(new ChangeLabelDialog(token), token, "change_label_dialog");
+    Backend::logout(token);
+    Backend::login(token, Backend::UserType::Admin, interface_test::kAdminPin);
+    hostAndCheck(new ChangePinDialog(token, Backend::UserType::Admin), token, "change_admin_pin_dialog");
+    hostAndCheck(new UnlockPinDialog(token), token, "unlock_pin_dialog");
+    Backend::logout(token);
+
+    // The shared outcome pages, each in a dialog of its own.
+    const std::pair<const char*, Primitives::StatusDialogPage::Status> outcomes[] = {
+        {"status_unknown_error", DialogStatuses::unknownError()},
+        {"status_application_corrupted", DialogStatuses::applicationCorrupted()},
+        {"status_pin_blocked", DialogStatuses::pinBlocked(Backend::UserType::Admin, translateToQString("Unknown error"))},
+        {"status_waiting", {Primitives::StatusDialogPage::Waiting, {}, {}}},
+    };
+    for (const auto& [name, status] : outcomes) {
+        auto* dialog = new Primitives::Dialog();
+        dialog->showStatus(translateToQString("Settings"), status);
+        window().showDialog(dialog, std::nullopt);
+        settle();
+        check(dialog, name);
+        closeHosted();
+    }
+
+    window().showMessage(translateToQString("The device may be working incorrectly or was disconnected"),
+                         translateToQString("Work with Zorvana is interrupted"), true);
+    ASSERT_NE(waitForMessageBox(), nullptr);
+    check(&window(), "message_box");
+}
+
+class RussianScreensOfEveryKind : public RussianScreens {
+protected:
+    std::vector<std::vector<std::string>> tokenSets() const override { return {{"kinds"}}; }
+};
+
+TEST_F(RussianScreensOfEveryKind, TokenListAndMenusOfEachKind)
+{
+    check(&window(), "token_kinds");
+    for (const tid_t tid : std::vector<tid_t>(window().listedTokens().begin(), window().listedTokens().end())) {
+        Primitives::Token* tile = tileOf(tid);
+        ASSERT_NE(tile, nullptr);
+        settle();
+        tile->click();
+        ASSERT_TRUE(waitUntil([&] { return window().currentTokenId() == tid; }));
+        check(&window(), QString("token_kind_%1").arg(tid));
+    }
+    auto* list = window().findChild<Primitives::TokenList*>();
+    ASSERT_NE(list, nullptr);
+    list->extend();
+    check(&window(), "token_kinds_extended");
+}
+
+class RussianScreensWithoutTokens : public RussianScreens {
+protected:
+    std::vector<std::vector<std::string>> tokenSets() const override { return {}; }
+};
+
+TEST_F(RussianScreensWithoutTokens, PreviewWhileNoTokenIsConnected)
+{
+    check(&window(), "no_token");
+}
+
+TEST(RussianBackendError, ScreenShownWhenTheBackendCannotStart)
+{
+    TestEnv::useRussianCatalogue();
+    {
+        Primitives::BackendError screen;
+        QPalette white;
+        white.setBrush(QPalette::Window, HelmParams::instance().color(0));
+        screen.setPalette(white);
+        screen.setAutoFillBackground(true);
+        screen.resize(960, 640);
+        screen.show();
+        QCoreApplication::processEvents();
+        for (const auto* label : screen.findChildren<Primitives::Label*>()) {
+            EXPECT_FALSE(holdsEnglish(label->text(), {})) << label->text().toStdString();
+        }
+        TestEnv::saveScreenshot(screen, "ru_backend_error");
+    }
+    TestEnv::useMessageIds();
+}
+
+} // namespace
