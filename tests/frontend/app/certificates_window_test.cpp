@@ -167,6 +167,7 @@ TEST_F(CertificatesWindowTest, InformationRowsFollowTheWidthTheWindowGives)
         if (extra == 0) {
             EXPECT_GT(subject->height(), lineHeight);
         }
+        if (extra == 600) saveScreenshot("window_object_info_certificate_wide");
     }
     EXPECT_EQ(paints.seen.join('\n').toStdString(), "");
     window().resize(smallest);
