@@ -46,7 +46,11 @@ CertOrKeyPairData::CertOrKeyPairData(const QString& text, bool copyButton, bool 
         layout->addSpacerItem(new QSpacerItem(HelmParams::scaled(20) + HelmParams::scaled(5), 0, QSizePolicy::Minimum,
                                               QSizePolicy::Minimum));
     }
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Not Fixed vertically: a fixed row is held to the height the value had
+    // at its width before the last resize, which cuts off a value that now
+    // wraps into more lines. The row takes the height the value needs at the
+    // width it gets (the layout reports height-for-width through the label).
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
 void CertOrKeyPairData::setText(const QString& text)

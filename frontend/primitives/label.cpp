@@ -122,6 +122,7 @@ void Label::setSelectable(bool on)
 void Label::invalidate()
 {
     layoutInvalid = true;
+    hfwWidth = -1;
     update();
     updateGeometry();
 }
@@ -181,6 +182,13 @@ void Label::resizeEvent(QResizeEvent* event)
 {
     geometryInvalid = true;
     update();
+    // The size hint follows the width: when the new width changes the line
+    // count, layouts that read the hint must ask again now, not at the next
+    // paint (which may come first and show the text cut off).
+    const QMargins margins = contentsMargins();
+    if (wordWrap && heightForWidth(width()) - margins.top() - margins.bottom() != layoutHeight) {
+        updateGeometry();
+    }
     QWidget::resizeEvent(event);
 }
 

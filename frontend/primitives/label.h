@@ -47,6 +47,10 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // A wrapping label is as tall as its text wrapped at the width it is
+    // given, so a layout sizes its row for the final width in one pass.
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
 
 signals:
     // Any mouse button was pressed on the label.
@@ -97,7 +101,10 @@ private:
 
     // Layout (label_layout.cpp); const because the size hints run it.
     void relayout() const;
-    void layoutParagraph(const QString& paragraph, QFont& font, QColor& colour, int available) const;
+    // The lines of the whole text wrapped (or elided) into `available`.
+    QVector<Line> layoutText(int available) const;
+    void layoutParagraph(const QString& paragraph, QFont& font, QColor& colour, int available,
+                         QVector<Line>& into) const;
     void placeLines() const;
     int applyMarkup(const QString& text, int& length, QFont* font, QColor* colour) const;
     // Width hints when wrapping or eliding: the widest markup piece of a
@@ -119,6 +126,9 @@ private:
     mutable int widestLine = 0;
     mutable int natural = 0;
     mutable int minimum = 0;
+    // The last heightForWidth answer; -1 when the text or font changed.
+    mutable int hfwWidth = -1;
+    mutable int hfwHeight = 0;
     mutable std::optional<TextPosition> selectionAnchor;
     mutable std::optional<TextPosition> selectionEnd;
 

@@ -130,13 +130,8 @@ void Label::relayout() const
     layoutInvalid = false;
     geometryInvalid = false;
 
-    QFont font = labelFont;
-    QColor colour;
     const QMargins margins = contentsMargins();
-    const int available = width() - margins.left() - margins.right();
-    for (const QString& paragraph : text_.split(outsideText ? newline : lineBreak)) {
-        layoutParagraph(paragraph, font, colour, available);
-    }
+    lines = layoutText(width() - margins.left() - margins.right());
     widestLine = 0;
     for (Line& line : lines) {
         line.width = 0;
@@ -157,7 +152,38 @@ void Label::relayout() const
     placeLines();
 }
 
-void Label::layoutParagraph(const QString& paragraph, QFont& font, QColor& colour, int available) const
+QVector<Label::Line> Label::layoutText(int available) const
+{
+    QVector<Line> laidOut;
+    QFont font = labelFont;
+    QColor colour;
+    for (const QString& paragraph : text_.split(outsideText ? newline : lineBreak)) {
+        layoutParagraph(paragraph, font, colour, available, laidOut);
+    }
+    return laidOut;
+}
+
+bool Label::hasHeightForWidth() const
+{
+    return wordWrap;
+}
+
+int Label::heightForWidth(int width) const
+{
+    if (!wordWrap) {
+        return QWidget::heightForWidth(width);
+    }
+    if (width != hfwWidth) {
+        const QMargins margins = contentsMargins();
+        const int lineCount = layoutText(width - margins.left() - margins.right()).size();
+        hfwWidth = width;
+        hfwHeight = effectiveLineHeight() * lineCount + margins.top() + margins.bottom();
+    }
+    return hfwHeight;
+}
+
+void Label::layoutParagraph(const QString& paragraph, QFont& font, QColor& colour, int available,
+                            QVector<Line>& into) const
 {
     Line line;
     auto append = [&line](const QString& text, const QFont& segmentFont, const QColor& segmentColour) {
@@ -190,7 +216,7 @@ void Label::layoutParagraph(const QString& paragraph, QFont& font, QColor& colou
                     break;
                 }
                 piece = tail;
-                lines.append(line);
+                into.append(line);
                 line = Line();
             }
         } else if (elide) {
@@ -206,7 +232,7 @@ void Label::layoutParagraph(const QString& paragraph, QFont& font, QColor& colou
     if (line.segments.isEmpty()) {
         append(QString(), font, colour);
     }
-    lines.append(line);
+    into.append(line);
 }
 
 void Label::placeLines() const

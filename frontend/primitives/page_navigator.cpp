@@ -31,6 +31,15 @@ public:
             return page->minimumSizeHint();
         return QWidget::minimumSizeHint();
     }
+
+    // The scroll area asks this for the height at its width (the stacked
+    // layout would answer for the tallest page, the covered ones too).
+    int heightForWidth(int width) const override
+    {
+        if (auto* page = currentWidget())
+            return page->heightForWidth(width);
+        return QStackedWidget::heightForWidth(width);
+    }
 };
 
 // Never squeezes a page below its minimum width.

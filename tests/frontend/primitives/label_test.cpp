@@ -103,8 +103,12 @@ TEST(Label, LaysOutMarkupBreaksWrappingAndEliding)
         Label* label = LabelBuilder().text(c.text).richText(c.richText).wordWrap(c.wordWrap).elide(c.elide)
                            .pixelSize(pixelSize).build();
         label->resize(c.widthOf.isEmpty() ? 1000 : widthOf(c.widthOf), 200);
-        const QStringList lines = LabelInspector(*label).lines();
+        LabelInspector inspector(*label);
+        const QStringList lines = inspector.lines();
         ASSERT_EQ(lines.size(), c.lines.size()) << c.name << ": " << lines.join(" / ").toStdString();
+        if (c.wordWrap) {
+            EXPECT_EQ(label->heightForWidth(label->width()), inspector.layoutHeight()) << c.name;
+        }
         for (int i = 0; i < lines.size(); ++i) {
             const QRegularExpression pattern(QRegularExpression::anchoredPattern(c.lines[i]));
             EXPECT_TRUE(pattern.match(lines[i]).hasMatch()) << c.name << ": line " << i << " is "
@@ -112,6 +116,23 @@ TEST(Label, LaysOutMarkupBreaksWrappingAndEliding)
         }
         delete label;
     }
+}
+
+// Layouts size a wrapping label for the width they give it, before it has
+// that width; the answer follows the text.
+TEST(Label, WrappingLabelsAnswerTheirHeightForAWidth)
+{
+    Label* label = LabelBuilder().text("alpha beta gamma").wordWrap(true).pixelSize(pixelSize).build();
+    const int line = QFontMetrics(labelFont()).height();
+    EXPECT_TRUE(label->hasHeightForWidth());
+    EXPECT_EQ(label->heightForWidth(1000), line);
+    EXPECT_EQ(label->heightForWidth(widthOf("alpha beta")), 2 * line);
+    EXPECT_EQ(label->heightForWidth(widthOf("alpha")), 3 * line);
+    label->setText("alpha");
+    EXPECT_EQ(label->heightForWidth(widthOf("alpha")), line);
+    label->setWordWrap(false);
+    EXPECT_FALSE(label->hasHeightForWidth());
+    delete label;
 }
 
 // A file name or certificate name is outside text: markup and break tags in

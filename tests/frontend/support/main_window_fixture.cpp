@@ -14,11 +14,13 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QRect>
 #include <QTest>
 
 #include <stdlib.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace MainWindowTest {
 
@@ -216,7 +218,21 @@ void MainWindowFixture::settle()
             return true;
         },
         5s);
-    QCoreApplication::processEvents();
+    // A layout pass can ask for another (a wrapping label learns its width,
+    // a scroll area its content's height): run the passes until no widget
+    // of the window moves or resizes any more.
+    const auto geometries = [&] {
+        std::vector<QRect> shape;
+        for (const QWidget* widget : window_->findChildren<QWidget*>())
+            shape.push_back(widget->isVisible() ? widget->geometry() : QRect());
+        return shape;
+    };
+    for (int pass = 0; pass < 50; ++pass) {
+        const std::vector<QRect> before = geometries();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        if (geometries() == before) break;
+    }
 }
 
 QString MainWindowFixture::saveScreenshot(const QString& name)

@@ -102,7 +102,8 @@ protected:
     // Waits until the listed tokens are `expected`, in this order.
     bool waitForListed(const std::vector<Backend::Types::tid_t>& expected, std::chrono::milliseconds deadline = kDeadline);
     // Lets running animations end (the slide of the side panel, the dim, the
-    // content swap), so that a picture shows the settled window.
+    // content swap) and the layout come to rest, so that a picture shows the
+    // settled window.
     void settle();
 
     // Saves the window as <build>/screenshots/<name>.png; returns the path.
