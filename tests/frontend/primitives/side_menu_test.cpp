@@ -134,8 +134,9 @@ TEST_F(MenuNormalTest, LoginLinesFollowTheState)
     EXPECT_TRUE(running(LoginInfo::UserLoggedIn));
     EXPECT_FALSE(line(LoginInfo::InstallCryptoPro)->isHidden()) << "shown at once";
     EXPECT_FALSE(running(LoginInfo::InstallCryptoPro));
-    QTest::qWait(400);
-    EXPECT_TRUE(line(LoginInfo::AdminLoggedIn)->isHidden());
+    // The fades take 200 ms; a busy machine may need longer to run them.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return line(LoginInfo::AdminLoggedIn)->isHidden(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !running(LoginInfo::UserLoggedIn); }, 5000));
     EXPECT_FALSE(line(LoginInfo::UserLoggedIn)->isHidden());
 
     menu.updateState({});
