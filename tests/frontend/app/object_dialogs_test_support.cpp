@@ -1,11 +1,14 @@
 #include "tests/frontend/app/object_dialogs_test_support.h"
 
 #include "frontend/app/ask_pin_dialog.h"
+#include "frontend/app/import_cert_dialog.h"
 #include "frontend/primitives/ask_pin_page.h"
 #include "frontend/primitives/dialog_header.h"
 #include "frontend/primitives/dialog_page.h"
 #include "frontend/primitives/dialog_pin_edit.h"
+#include "frontend/primitives/file_dialog.h"
 #include "frontend/primitives/helm_params.h"
+#include "frontend/primitives/import_cert_page.h"
 #include "frontend/primitives/label.h"
 #include "frontend/primitives/pin_edit.h"
 #include "frontend/primitives/text_button.h"
@@ -114,6 +117,17 @@ Primitives::TextButton* buttonNamed(const Primitives::DialogPage& page, const QS
         if (button->text() == text) return button;
     ADD_FAILURE() << "no button " << text.toStdString();
     return nullptr;
+}
+
+void chooseFile(ImportCertDialog& dialog, const std::filesystem::path& file)
+{
+    auto* page = dynamic_cast<Primitives::ImportCertPage*>(dialog.currentPage());
+    ASSERT_NE(page, nullptr);
+    page->chooseButton()->click();
+    ASSERT_TRUE(page->chooser()->isVisible());
+    page->chooser()->selectFile(QString::fromStdString(file.string()));
+    QMetaObject::invokeMethod(page->chooser(), "accept");
+    EXPECT_TRUE(dialog.importButton()->isEnabled());
 }
 
 std::string bytesOf(const std::filesystem::path& path)

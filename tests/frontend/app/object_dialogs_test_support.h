@@ -1,6 +1,6 @@
 // What the object dialog tests share: a dialog hosted at the side panel's
 // size, waiting with a deadline, reading the status page shown, the PIN
-// prompt, and the files of the import tests.
+// prompt, the import file choice, and the files of the import tests.
 #pragma once
 
 #include "frontend/primitives/dialog.h"
@@ -12,6 +12,7 @@
 #include <functional>
 
 class AskPinDialog;
+class ImportCertDialog;
 
 namespace Primitives {
 class DialogPage;
@@ -62,6 +63,9 @@ AskPinDialog* pinPrompt(const Primitives::Dialog& dialog);
 bool waitForPinPrompt(const Primitives::Dialog& dialog);
 // Types the PIN into the nested PIN prompt (waited for) and submits it.
 void enterPin(Primitives::Dialog& dialog, const char* pin);
+
+// Picks the file on the import dialog's file page through its chooser.
+void chooseFile(ImportCertDialog& dialog, const std::filesystem::path& file);
 
 // The bytes of a file.
 std::string bytesOf(const std::filesystem::path& path);

@@ -119,17 +119,6 @@ Answers refusingToOverwrite()
     return {{}, false};
 }
 
-void chooseFile(ImportCertDialog& dialog, const fs::path& file)
-{
-    auto* page = dynamic_cast<Primitives::ImportCertPage*>(dialog.currentPage());
-    ASSERT_NE(page, nullptr);
-    page->chooseButton()->click();
-    ASSERT_TRUE(page->chooser()->isVisible());
-    page->chooser()->selectFile(QString::fromStdString(file.string()));
-    QMetaObject::invokeMethod(page->chooser(), "accept");
-    EXPECT_TRUE(dialog.importButton()->isEnabled());
-}
-
 Outcome importFile(ImportCertDialog& dialog, const fs::path& file, const Answers& answers)
 {
     Outcome outcome;

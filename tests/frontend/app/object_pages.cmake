@@ -6,6 +6,12 @@ zv_add_qt_test(frontend_app_object_pages_test
 add_dependencies(frontend_app_object_pages_test zvpkcs11vpx zv-softtoken zv_catalogues)
 
 # The same pages through the real main window (support/main_window_fixture.h).
+# Its import and deletion use the object dialogs' helpers and data
+# (object_dialogs.cmake).
 zv_add_qt_test(frontend_app_certificates_window_test
-  SOURCES certificates_window_test.cpp
-  LIBS zv_main_window_test_support)
+  SOURCES
+    certificates_window_test.cpp
+    object_dialogs_test_support.cpp
+    ${PROJECT_SOURCE_DIR}/tests/backend/interface/object_test_support.cpp
+  LIBS zv_main_window_test_support zv_interface_test_support ${CMAKE_DL_LIBS})
+target_compile_definitions(frontend_app_certificates_window_test PRIVATE ${ZV_OBJECT_DIALOG_TEST_DATA})
