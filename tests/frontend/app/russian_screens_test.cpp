@@ -1,8 +1,9 @@
 // Every page and dialog of the window in Russian, as the program shows them
 // with the real catalogue: the main window on the demo tokens and on one token
 // of each kind, with no token, each content page, the settings and about
-// dialogs, the PIN prompt, the PIN and label dialogs, the shared outcome
-// pages, the message box and the backend-error screen. Each picture is saved
+// dialogs, the PIN prompt, the PIN and label dialogs, the administration
+// dialogs, the object information page and the object dialogs, the shared
+// outcome pages, the message box and the backend-error screen. Each picture is saved
 // under <build>/screenshots with the prefix "ru_"; before saving, the shown
 // texts are checked for English left untranslated and for labels cut by
 // their boxes.
@@ -10,20 +11,30 @@
 #include "frontend/app/ask_pin_dialog.h"
 #include "frontend/app/change_label_dialog.h"
 #include "frontend/app/change_pin_dialog.h"
+#include "frontend/app/delete_object_dialog.h"
 #include "frontend/app/dialog_statuses.h"
+#include "frontend/app/export_cert_dialog.h"
+#include "frontend/app/format_token_dialog.h"
+#include "frontend/app/import_cert_dialog.h"
 #include "frontend/app/main_window.h"
+#include "frontend/app/pages/certificates.h"
+#include "frontend/app/pages/object_info.h"
+#include "frontend/app/pin_policy_changer_dialog.h"
 #include "frontend/app/settings_dialog.h"
+#include "frontend/app/touch_settings_dialog.h"
 #include "frontend/app/unlock_pin_dialog.h"
 
 #include "backend/source/backend_interface.h"
 #include "frontend/common/translation.h"
 #include "frontend/primitives/backend_error.h"
 #include "frontend/primitives/ask_pin_page.h"
+#include "frontend/primitives/cert_and_key_list.h"
 #include "frontend/primitives/check_box.h"
 #include "frontend/primitives/dialog_pin_edit.h"
 #include "frontend/primitives/pin_edit.h"
 #include "frontend/primitives/dialog.h"
 #include "frontend/primitives/helm_params.h"
+#include "frontend/primitives/kv3_warning_widget.h"
 #include "frontend/primitives/label.h"
 #include "frontend/primitives/option_switch.h"
 #include "frontend/primitives/text_button.h"
@@ -43,7 +54,10 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
+#include <functional>
 #include <set>
 
 namespace {
@@ -59,7 +73,7 @@ const std::set<QString>& keptWords()
     static const std::set<QString> words{
         "Zorvana", "Control", "Rarura", "VPX", "Core", "Drive", "Mini", "Cert", "Net", "NFC", "USB", "UART", "ISO",
         "SPI", "Bluetooth", "CryptoPro", "CSP", "PIN", "ID", "DEC", "HEX", "BT", "MF", "RSA", "ECDSA", "DER", "PEM",
-        "CER", "Base",
+        "CER", "Base", "SHA",
     };
     return words;
 }
@@ -134,11 +148,32 @@ protected:
         return labels;
     }
 
+    // What an object says of itself (names, numbers, flags read from the
+    // certificate): outside text as well.
+    void addObjectTexts(Backend::Types::oid_t object)
+    {
+        const std::function<void(const nlohmann::json&)> collect = [&](const nlohmann::json& value) {
+            if (value.is_structured()) {
+                for (const auto& item : value) collect(item);
+            } else {
+                const QString text = QString::fromStdString(value.is_string() ? value.get<std::string>() : value.dump());
+                // A name as "O=..., CN=..." is shown part by part.
+                objectTexts << text;
+                for (const QString& part : text.split(QRegularExpression("[,/=]"), Qt::SkipEmptyParts))
+                    objectTexts << part.trimmed();
+            }
+        };
+        collect(nlohmann::json::parse(Backend::getObjectInfo(object).json));
+    }
+
     // Checks what `root` shows (English left, labels cut) and saves the window.
+    // Outside texts go the longest first, so that a name is not left half
+    // removed by a shorter one it holds.
     void check(QWidget* root, const QString& name)
     {
         settle();
-        const QStringList outside = tokenLabels();
+        QStringList outside = tokenLabels() + objectTexts;
+        std::sort(outside.begin(), outside.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
         for (Primitives::Label* label : root->findChildren<Primitives::Label*>()) {
             if (!label->isVisibleTo(&window()) || label->text().isEmpty()) continue;
             const std::string shown = label->text().toStdString();
@@ -157,6 +192,8 @@ protected:
     }
 
     Primitives::AppHeader* header() { return appHeaderOf(window()); }
+
+    QStringList objectTexts;
 
     Primitives::Dialog* open(QWidget* headerButton)
     {
@@ -259,10 +296,70 @@ TEST_F(RussianScreens, MainWindowPagesAndDialogs)
     check(&window(), "message_box");
 }
 
+// The administration dialogs with the Admin logged in, so that their own
+// pages show.
+TEST_F(RussianScreens, AdministrationDialogs)
+{
+    const tid_t touchKey = tokenWithSerial(interface_test::kTouchKey);
+    Backend::login(touchKey, Backend::UserType::Admin, interface_test::kAdminPin);
+    hostAndCheck(new PinPolicyChangerDialog(touchKey), touchKey, "pin_policies_dialog");
+    hostAndCheck(new TouchSettingsDialog(touchKey), touchKey, "touch_settings_dialog");
+    Backend::logout(touchKey);
+
+    const tid_t flashKey = tokenWithSerial(interface_test::kFlashKey);
+    Backend::login(flashKey, Backend::UserType::Admin, interface_test::kAdminPin);
+    hostAndCheck(new FormatTokenDialog(flashKey, true), flashKey, "format_dialog");
+    Backend::logout(flashKey);
+}
+
+// The information page of the demo certificate, then the export, deletion
+// and import dialogs with the User logged in.
+TEST_F(RussianScreens, ObjectInformationAndObjectDialogs)
+{
+    selectToken("Flash Key");
+    const tid_t token = tokenWithLabel("Flash Key");
+    chooseMenuEntry(BaseMenuChoose::Certificates);
+    // The content swap ends before the information page goes over the list.
+    settle();
+    Page::Certificates* certificates = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        certificates = window().findChild<Page::Certificates*>();
+        return certificates != nullptr && certificates->isVisible() && certificates->pendingLoads() == 0;
+    }));
+    settle();
+    const auto items = certificates->objectList()->items();
+    ASSERT_FALSE(items.empty());
+    const Backend::Types::oid_t certificate = items[0]->objectId();
+    addObjectTexts(certificate);
+    certificates->onActionClicked(certificate, Primitives::CertMenuEntry::View);
+    ASSERT_TRUE(waitUntil([&] { return window().findChild<Page::ObjectInfo*>() != nullptr; }));
+    settle();
+    ASSERT_NE(window().findChild<Page::ObjectInfo*>(), nullptr);
+    check(&window(), "object_info");
+
+    hostAndCheck(new ExportCertDialog(certificate), token, "export_dialog");
+    Backend::login(token, Backend::UserType::User, interface_test::kUserPin);
+    hostAndCheck(new DeleteObjectDialog(token, certificate), token, "delete_object_dialog");
+    hostAndCheck(new ImportCertDialog(token), token, "import_dialog");
+    Backend::logout(token);
+}
+
 class RussianScreensOfEveryKind : public RussianScreens {
 protected:
     std::vector<std::vector<std::string>> tokenSets() const override { return {{"kinds"}}; }
 };
+
+// The format dialog of the flash model, with its warning.
+TEST_F(RussianScreensOfEveryKind, FormatDialogWithTheFlashWarning)
+{
+    const tid_t flashModel = tokenWithSerial(0x3A5F0102);
+    auto* dialog = new FormatTokenDialog(flashModel, false);
+    window().showDialog(dialog, flashModel);
+    settle();
+    ASSERT_NE(dialog->findChild<Primitives::Kv3WarningWidget*>(), nullptr);
+    check(dialog, "format_dialog_flash");
+    closeHosted();
+}
 
 TEST_F(RussianScreensOfEveryKind, TokenListAndMenusOfEachKind)
 {
