@@ -1,5 +1,6 @@
 #include "frontend/primitives/check_box.h"
 #include "frontend/primitives/helm_params.h"
+#include "tests/frontend/primitives/animation_pause.h"
 #include "frontend/primitives/text_utils.h"
 #include "tests/frontend/primitives/pixel_probe.h"
 
@@ -65,9 +66,11 @@ TEST(CheckBox, CheckingAnimatesWhileSetCheckedJumps)
     CheckBox box("Rule", false);
     showAndExpose(box);
     box.click();
-    QTest::qWait(60);
+    const auto held = AnimationPause::holdHalfway(box);
+    ASSERT_FALSE(held.isEmpty()) << "checking animates";
     EXPECT_GT(box.resizableBoxSize(), 0.0) << "the square grows";
     EXPECT_LT(box.resizableBoxSize(), 1.0);
+    AnimationPause::resume(held);
     ASSERT_TRUE(settle(box));
     EXPECT_EQ(box.resizableBoxSize(), 1.0);
 

@@ -1,4 +1,5 @@
 #include "frontend/primitives/helm_params.h"
+#include "tests/frontend/primitives/animation_pause.h"
 #include "frontend/primitives/option_switch.h"
 #include "frontend/primitives/text_utils.h"
 #include "tests/frontend/primitives/pixel_probe.h"
@@ -61,9 +62,11 @@ TEST(OptionSwitch, ToggleSlidesTheKnobWhileAConstructedStateShowsAtOnce)
     OptionSwitch optionSwitch(false);
     showAndExpose(optionSwitch);
     optionSwitch.toggle();
-    QTest::qWait(60);
+    const auto held = AnimationPause::holdHalfway(optionSwitch);
+    ASSERT_FALSE(held.isEmpty()) << "toggling animates";
     EXPECT_GT(optionSwitch.raruraX(), 10) << "the knob is on its way";
     EXPECT_LT(optionSwitch.raruraX(), 22);
+    AnimationPause::resume(held);
     ASSERT_TRUE(settle(optionSwitch));
     EXPECT_EQ(optionSwitch.raruraX(), 22);
     EXPECT_EQ(optionSwitch.background(), HelmParams::instance().color(16));
