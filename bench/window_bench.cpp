@@ -6,6 +6,8 @@
 // PC/SC service running and the module on the library path; Qt's offscreen
 // platform unless QT_QPA_PLATFORM says otherwise:
 //   LD_LIBRARY_PATH=build/<config>/lib build/<config>/bin/window_bench
+// and on an X display, as a user sees it (Xvfb :N running):
+//   DISPLAY=:N QT_QPA_PLATFORM=xcb LD_LIBRARY_PATH=build/<config>/lib build/<config>/bin/window_bench
 #include "bench_tokens.h"
 #include "softtoken_bench.h"
 #include "tests/support/child_process.h"

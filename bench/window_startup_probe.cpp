@@ -5,6 +5,7 @@
 // resident memory at that moment. It then closes the window, which stops
 // the backend, and exits.
 #include "backend/source/backend_interface.h"
+#include "frontend/app/display_setup.h"
 #include "frontend/app/main_window.h"
 #include "frontend/app/single_application.h"
 #include "frontend/common/locale_setup.h"
@@ -55,6 +56,7 @@ int main(int argc, char** argv)
     const std::size_t rssAfter = argc == 3 && std::strcmp(argv[1], "--rss") == 0 ? std::strtoul(argv[2], nullptr, 10) : 0;
     Primitives::registerResources();
     initTranslations();
+    DisplaySetup::skipOpenGlOnX11();
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
     SingleApplication app(argc, argv);
     if (!app.isPrimaryInstance()) return 1;

@@ -2,6 +2,7 @@
 // the event loop, torn down in the reverse order.
 #include "backend/source/backend_interface.h"
 #include "backend/source/log.h"
+#include "frontend/app/display_setup.h"
 #include "frontend/app/main_window.h"
 #include "frontend/app/single_application.h"
 #include "frontend/common/locale_setup.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv)
 {
     (void)resourcesRegistered;
     initTranslations();
+    DisplaySetup::skipOpenGlOnX11();
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
 
     std::optional<SingleApplication> app;

@@ -5,7 +5,9 @@ target_sources(zv_frontend_app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/main_window_menu.cpp
   ${CMAKE_CURRENT_LIST_DIR}/main_window_hosting.cpp
   ${CMAKE_CURRENT_LIST_DIR}/main_window_openers.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/main_window_openers.h)
+  ${CMAKE_CURRENT_LIST_DIR}/main_window_openers.h
+  ${CMAKE_CURRENT_LIST_DIR}/display_setup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/display_setup.h)
 
 # The program.
 add_executable(zorvana-control-rarura ${CMAKE_CURRENT_LIST_DIR}/main.cpp)

@@ -2,7 +2,7 @@
 // with the real backend and the test command's pcscd: the demo tokens are
 // listed, the list follows `zv-softtoken insert`/`remove`, removing the
 // current token passes the choice on, a second instance says so and exits
-// with 1, a missing module shows the error screen. The window is read from
+// with 1, a missing module shows the error screen, no OpenGL driver is loaded. The window is read from
 // screenshots of the whole display (saved under <build>/screenshots): the
 // token tiles are counted down the left edge of the token column.
 #include "tests/frontend/support/qt_lsan_suppressions.h"
@@ -106,6 +106,15 @@ TokenColumn readTokenColumn(const QImage& shot, const Geometry& window)
         tinted = false;
     }
     return column;
+}
+
+// The shared objects a running process has mapped.
+std::string mappedFiles(pid_t pid)
+{
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::ostringstream text;
+    text << maps.rdbuf();
+    return text.str();
 }
 
 class Program : public testing::Test {
@@ -223,6 +232,12 @@ TEST_F(Program, ListsTheTokensAndFollowsInsertionsAndRemovals)
     std::unique_ptr<ChildProcess> program;
     const Geometry window = startShown(program);
     ASSERT_TRUE(waitForColumn(window, {6, 0}, "program_demo_tokens"));
+    // The window paints without OpenGL: no driver is loaded for it on X11,
+    // which would cost a tenth of a second of start-up.
+    const std::string mapped = mappedFiles(program->pid());
+    ASSERT_NE(mapped.find("libQt5Widgets"), std::string::npos);
+    EXPECT_EQ(mapped.find("libGLX_mesa"), std::string::npos);
+    EXPECT_EQ(mapped.find("_dri.so"), std::string::npos);
 
     tool({"remove", "named-key"});
     const auto removed = waitForColumn(window, {5, 0}, "program_token_removed");

@@ -22,7 +22,10 @@ XvfbDisplay::XvfbDisplay(int width, int height) {
     // that starts for the same number at the same moment, which then leaves
     // that server's clients without a display. Tests running side by side
     // share /tmp, so the locks keep them apart; -displayfd still tells when
-    // the server accepts connections.
+    // the server accepts connections. -noreset: by default the server resets
+    // whenever its last client leaves and refuses connections meanwhile, so a
+    // program starting just as a window-finding tool disconnects could not
+    // open the display.
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     for (int number = 100; number < 400; ++number) {
         const std::string digits = std::to_string(number);
@@ -35,7 +38,7 @@ XvfbDisplay::XvfbDisplay(int width, int height) {
         }
         server_ = std::make_unique<ChildProcess>(
             "/usr/bin/Xvfb",
-            std::vector<std::string>{":" + digits, "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"});
+            std::vector<std::string>{":" + digits, "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"});
         const std::optional<std::string> started = server_->readLine(30s);
         if (started && *started == digits) {
             name_ = ":" + digits;
