@@ -3,7 +3,9 @@
 #include "frontend/common/locale_setup.h"
 #include "frontend/primitives/resources.h"
 
+#include <QByteArray>
 #include <QFontDatabase>
+#include <QResource>
 #include <QStringList>
 
 #include <cmath>
@@ -18,6 +20,20 @@ const char* const fontResources[] = {
     ":/fonts/Roboto-BoldItalic", ":/fonts/Roboto-Italic", ":/fonts/Roboto-Light", ":/fonts/Roboto-LightItalic",
     ":/fonts/Roboto-Medium", ":/fonts/Roboto-MediumItalic", ":/fonts/Roboto-Thin", ":/fonts/Roboto-ThinItalic",
 };
+
+// The faces are stored uncompressed in the program: they are handed to the
+// font database where they lie, so their bytes are not copied at start-up and
+// only the parts the font engine reads are paged in.
+int addFontFace(const char* resource)
+{
+    const QString name = QString::fromLatin1(resource);
+    const QResource face(name);
+    if (!face.isValid() || face.compressionAlgorithm() != QResource::NoCompression) {
+        return QFontDatabase::addApplicationFont(name);
+    }
+    return QFontDatabase::addApplicationFontFromData(
+        QByteArray::fromRawData(reinterpret_cast<const char*>(face.data()), static_cast<int>(face.size())));
+}
 
 QColor rgba(QRgb rgb, int alpha)
 {
@@ -34,7 +50,7 @@ HelmParams::HelmParams()
     // The regular face comes first; a face that fails to load is skipped.
     int regularId = -1;
     for (const char* resource : fontResources) {
-        const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(resource));
+        const int id = addFontFace(resource);
         if (resource == fontResources[0]) {
             regularId = id;
         }
