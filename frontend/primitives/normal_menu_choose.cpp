@@ -79,9 +79,11 @@ QWidget* NormalMenuChoose::buildColumn(const TokenMenuInfo& info)
     }};
     for (const auto& [kind, visible] : lines) {
         auto* line = new LoginInfo(kind);
-        line->setVisible(visible);
         loginLines[kind] = line;
+        // In the menu before it is shown: shown without a parent it would
+        // open as a window of its own.
         layout->addWidget(line);
+        line->setVisible(visible);
     }
     // The CryptoPro line's click opens the help article; it logs nobody out.
     connect(loginLines[LoginInfo::InstallCryptoPro], &QAbstractButton::clicked, this,

@@ -53,9 +53,11 @@ Certificates::Certificates(const Backend::Types::tid_t& tid, QWidget* parent)
     layout->setSpacing(0);
     layout->setContentsMargins(HelmParams::scaled(24), 0, HelmParams::scaled(24), 0);
     stack->setContentsMargins(0, 0, 0, 0);
+    // In the page before it gets widgets: a stacked layout shows its first
+    // widget at once, which without a parent would open it as a window.
+    layout->addLayout(stack);
     stack->addWidget(noObjectsView);
     stack->addWidget(list);
-    layout->addLayout(stack);
 
     connect(noObjectsView, &Primitives::TokenWithoutObjects::updateRequested, this, &Certificates::onUpdateClicked);
     connect(list, &Primitives::CertAndKeyList::objectChoosen, this, &Certificates::onObjectChoosen);

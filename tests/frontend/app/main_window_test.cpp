@@ -19,6 +19,7 @@
 #include "frontend/primitives/token_list.h"
 #include "tests/backend/interface/interface_support.h"
 #include "tests/frontend/support/main_window_fixture.h"
+#include "tests/frontend/support/window_shows.h"
 
 #include <QPointer>
 #include <QTest>
@@ -26,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -80,6 +82,29 @@ TEST_F(WindowOnDemoTokens, ListsTheTokensInOrderAndOpensTheFirst)
     chooseMenuEntry(BaseMenuChoose::AboutDevice);
     EXPECT_TRUE(waitUntil([&] { return menu->navigator()->currentPage()->inherits("Page::DeviceInfo"); }));
     saveScreenshot("main_window_about_device");
+}
+
+// Watches the windows shown from before the main window is built.
+class WindowWatchedFromTheStart : public MainWindowFixture {
+protected:
+    void prepareTokens() override { shows = std::make_unique<zv_support::WindowShows>(); }
+    std::unique_ptr<zv_support::WindowShows> shows;
+};
+
+TEST_F(WindowWatchedFromTheStart, StartingAndOpeningEachTokenAndPageShowsNoOtherWindow)
+{
+    for (const tid_t tid : readableTokens()) {
+        Token* tile = tileOf(tid);
+        ASSERT_NE(tile, nullptr);
+        settle();
+        tile->click();
+        ASSERT_TRUE(waitUntil([&] { return window().currentTokenId() == tid; }));
+    }
+    for (const auto entry : {BaseMenuChoose::AboutDevice, BaseMenuChoose::Administration, BaseMenuChoose::Certificates}) {
+        chooseMenuEntry(entry);
+    }
+    settle();
+    EXPECT_EQ(shows->shown.join(", ").toStdString(), "MainWindow");
 }
 
 TEST_F(WindowOnDemoTokens, FollowsInsertionsAndRemovals)

@@ -21,6 +21,7 @@
 #include "tests/backend/interface/interface_support.h"
 #include "tests/frontend/app/object_pages_support.h"
 #include "tests/frontend/support/qt_test_env.h"
+#include "tests/frontend/support/window_shows.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -213,6 +214,16 @@ TEST(CertificatesPage, TokenWithoutObjectsShowsThePlaceholder)
     EXPECT_FALSE(page.showsList());
     hosted.settle();
     TestEnv::saveScreenshot(hosted.navigator, "certificates_without_objects");
+}
+
+TEST(CertificatesPage, BuildingAndLoadingItOpensNoWindow)
+{
+    zv_support::WindowShows shows;
+    for (const auto serial : {kClassicKey, kFlashKey}) {
+        Certificates page(tokenWithSerial(serial));
+        EXPECT_TRUE(waitForLoads(page));
+    }
+    EXPECT_EQ(shows.shown.join(", ").toStdString(), "");
 }
 
 TEST(CertificatesPage, RefreshRebuildsWithNewIdsAndClearsTheSelection)
