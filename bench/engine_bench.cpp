@@ -153,6 +153,7 @@ const std::pair<const char *, CaseMaker> kCases[] = {
     {"magmaCtrAcpkm_1MiB", magmaCtrAcpkm_1MiB},
     {"gost89Imit_64B", gost89Imit_64B},
     {"magmaOmac_64B", magmaOmac_64B},
+    {"maskDrawAgainstImit_64B", maskDrawAgainstImit_64B},
     {"kuznyechikCtrAcpkm_1MiB", kuznyechikCtrAcpkm_1MiB},
     {"kuznyechikOmac_1MiB", kuznyechikOmac_1MiB},
 };
@@ -172,6 +173,11 @@ void printTable()
     std::printf("\n%-36s %-7s %14s %14s %7s %6s\n", "case", "peer", "ours", "peer", "ratio", "goal");
     for (const Result &r : results()) {
         const double ratio = r.peerSeconds / r.oursSeconds;
+        if (r.c.goal == 0) {
+            std::printf("%-36s %-7s %14s %14s %7.2f %6s\n", r.c.name.c_str(), r.c.peer.c_str(),
+                        speed(r, r.oursSeconds).c_str(), speed(r, r.peerSeconds).c_str(), ratio, "-");
+            continue;
+        }
         std::printf("%-36s %-7s %14s %14s %7.2f %5.1fx%s\n", r.c.name.c_str(), r.c.peer.c_str(),
                     speed(r, r.oursSeconds).c_str(), speed(r, r.peerSeconds).c_str(), ratio, r.c.goal,
                     ratio >= r.c.goal ? "" : "  below");

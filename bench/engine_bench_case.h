@@ -48,6 +48,8 @@ Case kuznyechikCtrAcpkm_1MiB();
 Case kuznyechikOmac_1MiB();
 Case gost89Imit_64B();
 Case magmaOmac_64B();
+// The generator draw of a 64-bit key set alone, against the peer's whole IMIT.
+Case maskDrawAgainstImit_64B();
 
 // Signatures, verification and certificates.
 Case sign256();

@@ -276,4 +276,26 @@ Case magmaOmac_64B()
     return macCase("Magma OMAC 64 B, new key", "magma-mac", GNUTLS_MAC_MAGMA_OMAC, kShort, 1.0);
 }
 
+// Not a comparison but a bound: the fresh masks a 64-bit key set must draw
+// from the generator (4 + 64 bytes), timed alone against the peer's whole
+// 64-byte IMIT with its key set. Below 1.0, no speed-up of the MAC itself can
+// bring the two rows above to the peer's speed.
+Case maskDrawAgainstImit_64B()
+{
+    ensureEngine();
+    const Bytes key = pattern(32, 5);
+    auto data = std::make_shared<Bytes>(pattern(kShort, 6));
+    Case c;
+    c.name = "mask draw alone, 68 B (bound)";
+    c.peer = "GnuTLS";
+    c.goal = 0;
+    c.ours = [] {
+        uint8_t masks[4 + 64];
+        if (zv_crypt_random(zv_eng_get0_crypt(), masks, sizeof masks) != ZV_CRYPT_OK)
+            throw std::runtime_error("no masks drawn");
+    };
+    c.theirs = [key, data] { gnutlsMac(GNUTLS_MAC_GOST28147_TC26Z_IMIT, key, *data); };
+    return c;
+}
+
 } // namespace engine_bench
