@@ -173,14 +173,13 @@ void printTable()
     std::printf("\n%-36s %-7s %14s %14s %7s %6s\n", "case", "peer", "ours", "peer", "ratio", "goal");
     for (const Result &r : results()) {
         const double ratio = r.peerSeconds / r.oursSeconds;
-        if (r.c.goal == 0) {
-            std::printf("%-36s %-7s %14s %14s %7.2f %6s\n", r.c.name.c_str(), r.c.peer.c_str(),
-                        speed(r, r.oursSeconds).c_str(), speed(r, r.peerSeconds).c_str(), ratio, "-");
-            continue;
-        }
-        std::printf("%-36s %-7s %14s %14s %7.2f %5.1fx%s\n", r.c.name.c_str(), r.c.peer.c_str(),
-                    speed(r, r.oursSeconds).c_str(), speed(r, r.peerSeconds).c_str(), ratio, r.c.goal,
-                    ratio >= r.c.goal ? "" : "  below");
+        // A case without a goal is a bound, not a comparison.
+        char goal[16] = "     -";
+        if (r.c.goal > 0)
+            std::snprintf(goal, sizeof goal, "%5.1fx", r.c.goal);
+        std::printf("%-36s %-7s %14s %14s %7.2f %s%s\n", r.c.name.c_str(), r.c.peer.c_str(),
+                    speed(r, r.oursSeconds).c_str(), speed(r, r.peerSeconds).c_str(), ratio, goal,
+                    r.c.goal > 0 && ratio < r.c.goal ? "  below" : "");
     }
 }
 

@@ -3,6 +3,7 @@
 #include "frontend/common/widget_utils.h"
 #include "frontend/primitives/dialog_header.h"
 #include "frontend/primitives/helm_params.h"
+#include "frontend/primitives/scroll_area.h"
 #include "frontend/primitives/text_button.h"
 
 #include <QHBoxLayout>
@@ -48,6 +49,18 @@ void DialogPage::setContent(QWidget* content)
     }
     mainLayout->insertWidget(header_ != nullptr ? 1 : 0, content);
     content_ = content;
+}
+
+void DialogPage::setScrolledContent(QWidget* inner)
+{
+    auto* content = new QWidget(this);
+    auto* contentLayout = new QVBoxLayout(content);
+    contentLayout->setSpacing(0);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new ScrollArea;
+    scroll->setWidget(inner);
+    contentLayout->addWidget(scroll);
+    setContent(content);
 }
 
 QWidget* DialogPage::content() const

@@ -30,6 +30,9 @@ public:
     // Puts the content under the header; a second call takes the place of the
     // first content, which is hidden and deleted later.
     void setContent(QWidget* content);
+    // The same with `inner` in a scroll area, for content that may be taller
+    // than the dialog.
+    void setScrolledContent(QWidget* inner);
     QWidget* content() const;
     DialogHeader* header() const;
 

@@ -9,7 +9,6 @@
 #include "frontend/primitives/kv3_warning_widget.h"
 #include "frontend/primitives/label.h"
 #include "frontend/primitives/option_switch.h"
-#include "frontend/primitives/scroll_area.h"
 #include "frontend/primitives/setting_rows.h"
 #include "frontend/primitives/text_button.h"
 #include "frontend/primitives/user_type_switch.h"
@@ -57,14 +56,7 @@ FormatTokenPage::FormatTokenPage(const PinSettings::InitOptions& options, const 
     }
     column->addStretch(1);
 
-    auto* content = new QWidget(this);
-    auto* contentLayout = new QVBoxLayout(content);
-    contentLayout->setSpacing(0);
-    contentLayout->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new ScrollArea;
-    scroll->setWidget(inner);
-    contentLayout->addWidget(scroll);
-    setContent(content);
+    setScrolledContent(inner);
 
     addCloseButton(translateToQString("Close"));
     continue_ = addButton(translateToQString("Continue"));

@@ -8,7 +8,6 @@
 #include "frontend/primitives/helm_params.h"
 #include "frontend/primitives/label.h"
 #include "frontend/primitives/option_switch.h"
-#include "frontend/primitives/scroll_area.h"
 #include "frontend/primitives/setting_rows.h"
 #include "frontend/primitives/text_utils.h"
 
@@ -41,14 +40,7 @@ PinCodePoliciesPage::PinCodePoliciesPage(const PinPolicies& current, const QStri
     column->addWidget(buildPoliciesBlock(current));
     column->addStretch(1);
 
-    auto* content = new QWidget(this);
-    auto* contentLayout = new QVBoxLayout(content);
-    contentLayout->setSpacing(0);
-    contentLayout->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new ScrollArea;
-    scroll->setWidget(inner);
-    contentLayout->addWidget(scroll);
-    setContent(content);
+    setScrolledContent(inner);
 
     addCloseButton(translateToQString("Close"));
 

@@ -8,7 +8,6 @@
 #include "frontend/primitives/label.h"
 #include "frontend/primitives/label_builder.h"
 #include "frontend/primitives/option_switch.h"
-#include "frontend/primitives/scroll_area.h"
 #include "frontend/primitives/setting_rows.h"
 #include "frontend/primitives/text_button.h"
 
@@ -82,11 +81,6 @@ TouchSettingsPage::TouchSettingsPage(const TouchSettings& current, const QString
     , initialRememberText(secondsText(current.rememberSeconds))
     , initialWaitText(secondsText(current.waitSeconds))
 {
-    auto* content = new QWidget(this);
-    auto* contentLayout = new QVBoxLayout(content);
-    contentLayout->setSpacing(0);
-    contentLayout->setContentsMargins(0, 0, 0, 0);
-
     auto* inner = new QWidget;
     auto* column = new QVBoxLayout(inner);
     column->setSpacing(0);
@@ -109,10 +103,7 @@ TouchSettingsPage::TouchSettingsPage(const TouchSettings& current, const QString
     column->addWidget(framedSettingRow(N_("Time remember"), N_("The button will remain touched for this time"), remember));
     column->addStretch(1);
 
-    auto* scroll = new ScrollArea;
-    scroll->setWidget(inner);
-    contentLayout->addWidget(scroll);
-    setContent(content);
+    setScrolledContent(inner);
 
     addCloseButton(translateToQString("Close"));
     change = addButton(translateToQString("Change"));
