@@ -9,9 +9,31 @@
 
 namespace Primitives {
 
+namespace {
+
+// The row lines lie in the gaps between the rows, where no child paints.
+// When a wrapped value learns its width and its row grows, the rows move
+// but only the rows' own old and new places are painted again: lines at
+// the old heights would stay on the screen and the new ones would be cut.
+// So each time the rows are placed, the whole table is painted again.
+class RowLinesFormLayout : public QFormLayout {
+public:
+    using QFormLayout::QFormLayout;
+
+    void setGeometry(const QRect& rect) override
+    {
+        QFormLayout::setGeometry(rect);
+        if (QWidget* table = parentWidget()) {
+            table->update();
+        }
+    }
+};
+
+} // namespace
+
 DescTable::DescTable(const std::vector<FieldDesc>& rows, bool singleColumn, QWidget* parent)
     : QWidget(parent)
-    , form(new QFormLayout(this))
+    , form(new RowLinesFormLayout(this))
 {
     form->setSpacing(0);
     form->setContentsMargins(0, 0, 0, 0);

@@ -15,3 +15,12 @@ zv_add_qt_test(frontend_app_certificates_window_test
     ${PROJECT_SOURCE_DIR}/tests/backend/interface/object_test_support.cpp
   LIBS zv_main_window_test_support zv_interface_test_support ${CMAKE_DL_LIBS})
 target_compile_definitions(frontend_app_certificates_window_test PRIVATE ${ZV_OBJECT_DIALOG_TEST_DATA})
+
+find_package(OpenSSL 3 REQUIRED)
+# The information pages as the X screen shows them (a private Xvfb): the
+# settled page against the same page painted anew, at several widths.
+zv_add_qt_test(frontend_app_first_paint_test OWN_DISPLAY
+  SOURCES
+    first_paint_test.cpp
+    ${PROJECT_SOURCE_DIR}/tests/backend/interface/object_test_support.cpp
+  LIBS zv_main_window_test_support zv_interface_test_support OpenSSL::Crypto ${CMAKE_DL_LIBS})

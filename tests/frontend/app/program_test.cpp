@@ -11,6 +11,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QRect>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -185,6 +186,14 @@ protected:
 
     QImage shot(const std::string& name) { return QImage(QString::fromStdString(display.saveScreenshot(name))); }
 
+    // The user's pointer on the display: `xdotool ARGS...` (moves, clicks,
+    // the wheel as buttons 4 and 5).
+    void pointer(const std::vector<std::string>& args)
+    {
+        ChildProcess xdotool("/usr/bin/xdotool", args, display.environment());
+        EXPECT_EQ(xdotool.wait(10s), 0) << "xdotool " << args.front();
+    }
+
     // Screenshots until two in a row are the same: the slides and fades are
     // over and the picture shows the settled window.
     QImage settledShot(const std::string& name)
@@ -320,6 +329,55 @@ TEST_F(Program, AStartUpFailureIsShownAndExitsWithOne)
     settledShot("program_startup_failure");
     ASSERT_TRUE(runWindowTool(display, {"close", kErrorTitle}));
     EXPECT_EQ(program.wait(30s), 1);
+}
+
+// The information pages as they first appear on the screen: each equals the
+// same page after a scroll down and back, which paints it all anew (a
+// widget's own picture would repaint everything and hide a partial repaint).
+// One token at a time, so that its tile is current and its only object is
+// the list's first item; the pointer acts as a user's (xdotool).
+TEST_F(Program, InformationPagesOnTheScreenAreWholeAtTheirFirstPaint)
+{
+    struct Case {
+        const char* token;
+        const char* name;
+        // Where the user clicks, in the window: x, y, and how many clicks.
+        int x, y, clicks;
+    };
+    const Case cases[] = {
+        {"nfc-card", "certificate", 700, 240, 2},  // the certificate item, opened with a double click
+        {"touch-key", "key_pair", 700, 229, 2},    // the key pair item
+        {"nfc-card", "device_info", 250, 185, 1},  // the "About device" menu entry
+    };
+    const char* const demoTokens[] = {"flash-key", "nfc-card", "bt-key", "touch-key", "classic-key", "named-key"};
+    tool({"demo"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* name : demoTokens) tool({"remove", name});
+        tool({"insert", c.token});
+        std::unique_ptr<ChildProcess> program;
+        const Geometry window = startShown(program);
+        ASSERT_TRUE(waitForColumn(window, {1, 0}, std::string("program_page_") + c.name));
+        settledShot(std::string("program_page_") + c.name);
+        pointer({"mousemove", std::to_string(window.x + c.x), std::to_string(window.y + c.y), "click", "--repeat",
+                 std::to_string(c.clicks), "--delay", "80", "1"});
+        // The pointer out of the way of hover effects.
+        pointer({"mousemove", std::to_string(window.x + window.width - 5), std::to_string(window.y + 5)});
+        const QRect page(window.x + 392, window.y + 88, window.width - 392, window.height - 88);
+        const QImage first = settledShot(std::string("program_page_") + c.name + "_first").copy(page);
+        const std::string middle = std::to_string(window.y + window.height / 2);
+        pointer({"mousemove", std::to_string(window.x + 700), middle, "click", "--repeat", "3", "--delay", "60", "5"});
+        settledShot(std::string("program_page_") + c.name + "_scrolled");
+        pointer({"click", "--repeat", "3", "--delay", "60", "4"});
+        pointer({"mousemove", std::to_string(window.x + window.width - 5), std::to_string(window.y + 5)});
+        const QImage again = settledShot(std::string("program_page_") + c.name + "_again").copy(page);
+        int differing = 0;
+        for (int y = 0; y < first.height(); ++y)
+            for (int x = 0; x < first.width(); ++x) differing += first.pixel(x, y) != again.pixel(x, y);
+        EXPECT_EQ(differing, 0) << "see program_page_" << c.name << "_first.png and _again.png";
+        ASSERT_TRUE(runWindowTool(display, {"close", kTitle}));
+        EXPECT_EQ(program->wait(30s), 0);
+    }
 }
 
 } // namespace
