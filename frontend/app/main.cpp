@@ -6,6 +6,7 @@
 #include "frontend/app/main_window.h"
 #include "frontend/app/single_application.h"
 #include "frontend/common/locale_setup.h"
+#include "frontend/common/qt_translations.h"
 #include "frontend/common/translation.h"
 #include "frontend/primitives/resources.h"
 
@@ -60,8 +61,11 @@ int main(int argc, char** argv)
     } catch (const std::runtime_error& error) {
         // The application object is gone with the failure: a plain one shows it.
         QApplication plain(argc, argv);
+        installQtTranslations();
         return reportStartupFailure(error);
     }
+    // Qt's own texts (message box buttons, the file chooser) read as ours do.
+    installQtTranslations();
     QApplication::setWindowIcon(QIcon(":/images/logo"));
     QCoreApplication::setOrganizationDomain("zorvana.example");
 

@@ -19,6 +19,12 @@ void checkLocaleId(const std::string& localeId)
     }
 }
 
+InstalledLocale& lastInstalled()
+{
+    static InstalledLocale installed;
+    return installed;
+}
+
 } // namespace
 
 void installApplicationLocale(const std::string& localeId, const std::filesystem::path& messagesPath)
@@ -29,6 +35,28 @@ void installApplicationLocale(const std::string& localeId, const std::filesystem
     generator.add_messages_domain("zorvana");
     generator.characters(boost::locale::char_facet);
     std::locale::global(generator(localeId));
+    lastInstalled() = {localeId, messagesPath};
+}
+
+const InstalledLocale& installedLocale()
+{
+    return lastInstalled();
+}
+
+bool catalogueInstalled()
+{
+    const InstalledLocale& installed = installedLocale();
+    // "ru_RU.UTF-8": the catalogue lies under "ru_RU" or under "ru".
+    const std::string country = installed.id.substr(0, installed.id.find('.'));
+    const std::string language = country.substr(0, country.find('_'));
+    std::error_code ignored;
+    for (const std::string& folder : {country, language}) {
+        if (!folder.empty() &&
+            std::filesystem::exists(installed.messagesPath / folder / "LC_MESSAGES" / "zorvana.mo", ignored)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void setApplicationLocale(const std::string& localeId)

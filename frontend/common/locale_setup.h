@@ -16,3 +16,14 @@ void installApplicationLocale(const std::string& localeId, const std::filesystem
 
 // The program's fixed locale, "ru_RU.UTF-8".
 void initTranslations();
+
+// The locale installed last and the folder its catalogues were looked for in.
+struct InstalledLocale {
+    std::string id;
+    std::filesystem::path messagesPath;
+};
+const InstalledLocale& installedLocale();
+
+// Whether the catalogue of our domain for the installed locale's language is
+// there: without it every text shows as its English message id.
+bool catalogueInstalled();

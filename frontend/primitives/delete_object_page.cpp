@@ -77,7 +77,9 @@ DeleteObjectPage::DeleteObjectPage(const QString& title, int kind, const std::op
     auto* layout = new QVBoxLayout(content);
     layout->setAlignment(Qt::AlignTop);
     layout->setContentsMargins(pageContentMargins());
-    layout->setSpacing(HelmParams::scaled(28));
+    layout->setSpacing(0);
+    // The warning stands apart from the question above it.
+    layout->addSpacing(HelmParams::scaled(28));
     warning = LabelBuilder()
                   .text(warningText(kind))
                   .colorId(2)

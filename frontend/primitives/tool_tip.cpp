@@ -43,7 +43,7 @@ ToolTip::ToolTip(const QString& text, QWidget* anchor_, int durationMs, int plac
     colours.setColor(QPalette::Window, HelmParams::instance().color(0));
     setPalette(colours);
 
-    fade = new OpacityAnimation(new QGraphicsOpacityEffect(this), this, 0.0, 1.0, durationMs, false);
+    fade = new OpacityAnimation(new QGraphicsOpacityEffect(this), this, 0.0, 1.0, durationMs, true);
     slide = new QPropertyAnimation(this, "geometry", this);
     slide->setDuration(durationMs);
     connect(slide, &QAbstractAnimation::finished, this, [this] {

@@ -34,6 +34,8 @@
 #include "frontend/primitives/pin_edit.h"
 #include "frontend/primitives/dialog.h"
 #include "frontend/primitives/helm_params.h"
+#include "frontend/primitives/file_dialog.h"
+#include "frontend/primitives/import_cert_page.h"
 #include "frontend/primitives/kv3_warning_widget.h"
 #include "frontend/primitives/label.h"
 #include "frontend/primitives/option_switch.h"
@@ -47,6 +49,9 @@
 
 #include <QAbstractScrollArea>
 #include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
 #include <QFontMetrics>
 #include <QPalette>
 #include <QRegularExpression>
@@ -342,6 +347,36 @@ TEST_F(RussianScreens, ObjectInformationAndObjectDialogs)
     hostAndCheck(new DeleteObjectDialog(token, certificate), token, "delete_object_dialog");
     hostAndCheck(new ImportCertDialog(token), token, "import_dialog");
     Backend::logout(token);
+}
+
+// Qt's own file chooser, opened from the import dialog, reads Russian too.
+TEST_F(RussianScreens, FileChooserOfTheImportDialog)
+{
+    const tid_t token = tokenWithLabel("Flash Key");
+    window().showDialog(new ImportCertDialog(token), token);
+    Primitives::Dialog* dialog = waitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    auto* page = dialog->findChild<Primitives::ImportCertPage*>();
+    ASSERT_NE(page, nullptr);
+    QFileDialog* chooser = page->chooser();
+    chooser->open();
+    ASSERT_TRUE(waitUntil([&] { return chooser->isVisible(); }));
+    settle();
+    int texts = 0;
+    for (QWidget* widget : chooser->findChildren<QWidget*>()) {
+        QString text;
+        if (auto* label = qobject_cast<QLabel*>(widget)) text = label->text();
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) text = button->text();
+        text.remove('&');
+        if (!widget->isVisibleTo(chooser) || text.isEmpty()) continue;
+        ++texts;
+        EXPECT_FALSE(holdsEnglish(text, {})) << "file chooser: \"" << text.toStdString() << "\"";
+    }
+    EXPECT_GE(texts, 5) << "the chooser's labels and buttons";
+    const QString path = TestEnv::saveScreenshot(*chooser, "ru_file_chooser");
+    EXPECT_TRUE(QFileInfo(path).size() > 0);
+    chooser->reject();
+    closeHosted();
 }
 
 class RussianScreensOfEveryKind : public RussianScreens {

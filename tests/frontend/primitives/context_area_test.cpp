@@ -220,4 +220,19 @@ TEST(ToolTip, LeavingMidwayTurnsTheSlideRoundAndHidesAtItsEnd)
     EXPECT_TRUE(scene.tip->isVisible());
 }
 
+TEST(ToolTip, ShownInFullItIsDrawnWithoutItsFadeEffect)
+{
+    TooltipScene scene(40, ToolTip::AlignedLeft);
+    QGraphicsEffect* effect = scene.tip->graphicsEffect();
+    ASSERT_NE(effect, nullptr);
+    EXPECT_TRUE(effect->isEnabled()) << "fading in";
+    const auto allStopped = [&] {
+        for (QAbstractAnimation* animation : scene.tip->findChildren<QAbstractAnimation*>())
+            if (animation->state() != QAbstractAnimation::Stopped) return false;
+        return true;
+    };
+    ASSERT_TRUE(ShellTest::settle(allStopped));
+    EXPECT_FALSE(effect->isEnabled());
+}
+
 } // namespace

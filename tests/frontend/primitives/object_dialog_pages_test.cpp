@@ -134,6 +134,17 @@ TEST(DeleteObjectPage, QuestionAndWarningPerKind)
     }
 }
 
+TEST(DeleteObjectPage, TheWarningStands28PixelsBelowTheQuestion)
+{
+    DeleteObjectPage page("Deleting certificate", 2, std::nullopt);
+    page.resize(480, 400);
+    page.show();
+    QCoreApplication::processEvents();
+    const QWidget* content = page.content();
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(page.warningLabel()->mapTo(content, QPoint(0, 0)).y(), 28);
+}
+
 TEST(DeleteObjectPage, CertificateWithoutOwnerOrExpiryIsStillAskedAbout)
 {
     const struct {

@@ -1,6 +1,7 @@
 #include "tests/frontend/support/qt_test_env.h"
 
 #include "frontend/common/locale_setup.h"
+#include "frontend/common/qt_translations.h"
 
 #include <QDir>
 #include <QPixmap>
@@ -11,11 +12,13 @@ namespace TestEnv {
 void useMessageIds()
 {
     installApplicationLocale("en_US.UTF-8", "/nonexistent");
+    installQtTranslations();
 }
 
 void useRussianCatalogue()
 {
     installApplicationLocale("ru_RU.UTF-8", ZV_CATALOGUE_DIR);
+    installQtTranslations();
 }
 
 QString saveScreenshot(QWidget& widget, const QString& name)
