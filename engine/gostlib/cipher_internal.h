@@ -101,15 +101,6 @@ zv_crypt_status zv_crypt_mgm_setup(zv_crypt_cipher *c, const zv_crypt_cipher_par
 /* Length rule of the MGM data calls: 0 or 7. */
 zv_crypt_status zv_crypt_mgm_check_len(const zv_crypt_cipher *c, size_t len);
 
-/* Plain (unmasked) Kuznyechik for the random generator. */
-void zv_crypt_kuz_expand_plain(const uint8_t *key, uint8_t round_keys[10][16]);
-void zv_crypt_kuz_encrypt_plain(const uint8_t round_keys[10][16], const uint8_t *in, uint8_t *out);
-/* Two blocks side by side. */
-void zv_crypt_kuz_encrypt2_plain(const uint8_t round_keys[10][16], const uint8_t *in0, const uint8_t *in1,
-                                 uint8_t *out0, uint8_t *out1);
-/* Four consecutive blocks (64 bytes in, 64 out) side by side. */
-void zv_crypt_kuz_encrypt4_plain(const uint8_t round_keys[10][16], const uint8_t *in, uint8_t *out);
-
 /* The round tables of a GOST 28147-89 S-box set: table j maps byte j of the
  * round input, rotation by 11 folded in. */
 void zv_crypt_gost89_expand(uint32_t tables[4][256], const uint8_t sbox[8][16]);

@@ -1,9 +1,11 @@
 # Software GOST library core: the context with its random generator, the
 # block ciphers (GOST 28147-89, Magma, Kuznyechik) and their modes.
 add_library(zv_gostlib_core STATIC
-  gostlib/ctx.c
+  gostlib/kuznyechik_core.c
   gostlib/drbg.c
-  gostlib/kuznyechik.c
+  gostlib/drbg_nonce.c
+  gostlib/ctx.c
+  gostlib/kuznyechik_masked.c
   gostlib/gost_pi.c
   gostlib/gost89.c
   gostlib/cipher.c

@@ -1,38 +1,10 @@
 /* The library context: callbacks, the random generator and the processor
  * flag that MGM reads. */
-/* mrand48 and srand48 are POSIX, not ISO C. */
-#define _DEFAULT_SOURCE
 #include <cpuid.h>
-#include <pthread.h>
 #include <stdlib.h>
 #include <string.h>
-#include <time.h>
 
 #include "engine/gostlib/drbg_internal.h"
-
-static pthread_once_t nonce_once = PTHREAD_ONCE_INIT;
-static pthread_mutex_t nonce_mutex = PTHREAD_MUTEX_INITIALIZER;
-
-static void seed_nonce(void)
-{
-    srand48((long)time(NULL));
-}
-
-void zv_crypt_nonce_bytes(uint8_t *out, size_t len)
-{
-    pthread_once(&nonce_once, seed_nonce);
-    /* mrand48 keeps one process-wide state; contexts may be created on
-     * several threads at once. */
-    pthread_mutex_lock(&nonce_mutex);
-    while (len > 0) {
-        uint32_t draw = (uint32_t)mrand48();
-        for (int i = 0; i < 4 && len > 0; i++, len--) {
-            *out++ = (uint8_t)draw;
-            draw >>= 8;
-        }
-    }
-    pthread_mutex_unlock(&nonce_mutex);
-}
 
 bool zv_crypt_cpu_has_clmul(void)
 {
@@ -93,4 +65,14 @@ void zv_crypt_free(zv_crypt_ctx *ctx)
     void (*release)(void *) = ctx->free;
     zv_crypt_wipe(ctx, sizeof *ctx);
     release(ctx);
+}
+
+/* The cipher contexts draw their masks here, through their library context. */
+zv_crypt_status zv_crypt_random(zv_crypt_ctx *ctx, uint8_t *out, size_t len)
+{
+    if (ctx == NULL || (out == NULL && len != 0))
+        return ZV_CRYPT_E_INVALID_ARGUMENT;
+    if (ctx->rng == NULL)
+        return ZV_CRYPT_E_RNG_NOT_INITIALIZED;
+    return zv_crypt_drbg_generate(ctx, out, len);
 }

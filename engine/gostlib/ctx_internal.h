@@ -6,6 +6,8 @@
 #include <pthread.h>
 #include <stdbool.h>
 
+#include "engine/gostlib/kuznyechik_core.h"
+#include "engine/gostlib/rotate_internal.h"
 #include "engine/gostlib/zv_crypt.h"
 
 #ifdef __cplusplus
@@ -29,26 +31,15 @@ struct zv_crypt_ctx {
     bool has_clmul;
 };
 
+/* CPUID leaf 1, ECX bit 1: carry-less multiplication (has_clmul). */
+bool zv_crypt_cpu_has_clmul(void);
+
 /* Allocation and release through the context's callbacks. */
 void *zv_crypt_mem_alloc(const zv_crypt_ctx *ctx, size_t size);
 void zv_crypt_mem_free(const zv_crypt_ctx *ctx, void *ptr);
 
 /* Overwrites with zeros in a way the compiler cannot drop. */
 void zv_crypt_wipe(void *ptr, size_t size);
-
-/* x rotated right by one byte. Table lookups rotate a word a byte at a time
- * to bring each byte to the bottom; on x86-64 it is written as the
- * instruction, since the compiler would turn the chain into a copy and a
- * shift per byte. */
-static inline uint64_t zv_crypt_ror8(uint64_t x)
-{
-#if defined(__x86_64__)
-    __asm__("rorq $8, %0" : "+r"(x));
-    return x;
-#else
-    return x >> 8 | x << 56;
-#endif
-}
 
 #ifdef __cplusplus
 }

@@ -3,8 +3,8 @@
 #include <errno.h>
 #include <string.h>
 
-#include "engine/gostlib/cipher_internal.h"
 #include "engine/gostlib/drbg_internal.h"
+#include "engine/gostlib/kuznyechik_core.h"
 
 static const uint8_t kPersonalisation[8] = {'z', 'v', 'g', 'o', 's', 't', 'd', 'r'};
 
@@ -162,12 +162,8 @@ static zv_crypt_status reseed(zv_crypt_ctx *ctx)
     return ZV_CRYPT_OK;
 }
 
-zv_crypt_status zv_crypt_random(zv_crypt_ctx *ctx, uint8_t *out, size_t len)
+zv_crypt_status zv_crypt_drbg_generate(zv_crypt_ctx *ctx, uint8_t *out, size_t len)
 {
-    if (ctx == NULL || (out == NULL && len != 0))
-        return ZV_CRYPT_E_INVALID_ARGUMENT;
-    if (ctx->rng == NULL)
-        return ZV_CRYPT_E_RNG_NOT_INITIALIZED;
     if (pthread_mutex_lock(&ctx->drbg_mutex) != 0)
         return ZV_CRYPT_E_INTERNAL;
 

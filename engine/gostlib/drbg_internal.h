@@ -1,5 +1,5 @@
 /* The context's random generator: CTR_DRBG with derivation function over
- * Kuznyechik. Internal to the library. */
+ * the plain Kuznyechik core. Internal to the library. */
 #ifndef ZV_GOSTLIB_DRBG_INTERNAL_H
 #define ZV_GOSTLIB_DRBG_INTERNAL_H
 
@@ -20,10 +20,12 @@ void zv_crypt_drbg_df(zv_crypt_ctx *ctx, const uint8_t *input, uint8_t *output);
 /* provided: 48 bytes or NULL. */
 void zv_crypt_drbg_update(zv_crypt_ctx *ctx, const uint8_t *provided);
 void zv_crypt_drbg_uninstantiate(zv_crypt_ctx *ctx);
+/* len bytes under the generator's mutex, reseeding first when due; the
+ * context's zv_crypt_random has checked the arguments. */
+zv_crypt_status zv_crypt_drbg_generate(zv_crypt_ctx *ctx, uint8_t *out, size_t len);
 
 /* The nonce source: the process-wide 48-bit LCG, seeded once with the time. */
 void zv_crypt_nonce_bytes(uint8_t *out, size_t len);
-bool zv_crypt_cpu_has_clmul(void);
 
 #ifdef __cplusplus
 }
