@@ -135,13 +135,14 @@ static void store_be(uint8_t *p, uint32_t v)
 }
 
 /* Per round, the selector and the key term in the form it picks:
- * zero: N + (b + m2); all ones: NOT((NOT N) + 1 + a + m1). Both give N + k_i.
- * Between rounds the halves travel masked: the half entering round r is held
- * as sel[r] ^ N and the other as sel[r + 1] ^ N', so a round adds the key term
- * to what it holds and takes the mask off once for the table lookups; the
- * masks of later rounds go on off the serial path (sel[r] ^ sel[r + 2]).
- * Made on the stack for the blocks of one call and wiped after them; the
- * schedule stays masked. */
+ * zero: N + (b + m2); all ones: NOT((NOT N) + 1 + a + m1). Both give N + k_i;
+ * a round computes sel ^ ((sel ^ N) + add). A block on its own (the serial
+ * modes) keeps its halves masked between rounds instead: the half entering
+ * round r is held as sel[r] ^ N and the other as sel[r + 1] ^ N', so a round
+ * adds the key term to what it holds and takes the mask off once for the
+ * lookups, and the masks of later rounds go on off the serial path
+ * (remask). Made on the stack for the blocks of one call and wiped after
+ * them; the schedule stays masked. */
 typedef struct round_keys {
     uint32_t sel[32];
     uint32_t add[32];
@@ -161,7 +162,13 @@ static void prepare_rounds(const gost89_schedule *s, const uint8_t *order, int c
 
 static inline uint32_t round_f(const uint32_t (*t)[256], uint32_t x)
 {
-    return t[3][x >> 24] ^ t[2][(x >> 16) & 0xff] ^ t[1][(x >> 8) & 0xff] ^ t[0][x & 0xff];
+    return t[3][x >> 24] | t[2][(x >> 16) & 0xff] | t[1][(x >> 8) & 0xff] | t[0][x & 0xff];
+}
+
+/* N + k_i for round r in the form its selector picks. */
+static inline uint32_t keyed(const round_keys *rk, int r, uint32_t n)
+{
+    return rk->sel[r] ^ ((rk->sel[r] ^ n) + rk->add[r]);
 }
 
 /* Keeps the compiler from folding a partial sum back into one chain. */
@@ -171,10 +178,11 @@ static inline uint32_t round_f(const uint32_t (*t)[256], uint32_t x)
 #define KEEP_SUM(v) (void)0
 #endif
 
-/* One round on the masked pair (x, y) as described at round_keys. The
- * lookups are summed as a tree, the two whose index takes one step to
- * extract with y, so the round ends one XOR after its slowest lookup. */
-static inline void masked_round(const uint32_t (*t)[256], const round_keys *rk, int r, uint32_t *x, uint32_t *y)
+/* One round of a block waiting on the last, on the masked pair (x, y) as
+ * described at round_keys. The lookups (disjoint bits, so XOR is OR) are
+ * summed as a tree, the two whose index takes one step to extract with y,
+ * so the round ends one XOR after its slowest lookup. */
+static inline void serial_round(const uint32_t (*t)[256], const round_keys *rk, int r, uint32_t *x, uint32_t *y)
 {
     const uint32_t s = rk->sel[r] ^ (*x + rk->add[r]);
     uint32_t near = t[0][s & 0xff] ^ t[3][s >> 24] ^ *y;
@@ -186,20 +194,24 @@ static inline void masked_round(const uint32_t (*t)[256], const round_keys *rk, 
 }
 
 /* Rounds with a swap after each on count independent blocks side by side
- * (count at most 4); (n1, n2) in, the swapped pairs out. */
+ * (count at most 4); (n1, n2) in, the swapped pairs out. The blocks' rounds
+ * interleave, so throughput counts here and not one block's latency. */
 #define MAX_LANES 4
 static inline void run_lanes(const uint32_t (*t)[256], const round_keys *rk, int rounds, uint32_t *n1, uint32_t *n2,
                              const int lanes)
 {
     uint32_t a[MAX_LANES], b[MAX_LANES];
     for (int j = 0; j < lanes; j++) {
-        a[j] = n1[j] ^ rk->sel[0];
-        b[j] = n2[j] ^ rk->sel[1];
+        a[j] = n1[j];
+        b[j] = n2[j];
     }
     for (int r = 0; r < rounds; r++) {
 #pragma GCC unroll 4
-        for (int j = 0; j < lanes; j++)
-            masked_round(t, rk, r, &a[j], &b[j]);
+        for (int j = 0; j < lanes; j++) {
+            uint32_t v = round_f(t, keyed(rk, r, a[j])) ^ b[j];
+            b[j] = a[j];
+            a[j] = v;
+        }
     }
     for (int j = 0; j < lanes; j++) {
         n1[j] = a[j];
@@ -215,7 +227,7 @@ static inline void run_block(const uint32_t (*t)[256], const round_keys *rk, con
     uint32_t x = *n1 ^ rk->sel[0], y = *n2 ^ rk->sel[1];
 #pragma GCC unroll 32
     for (int r = 0; r < rounds; r++)
-        masked_round(t, rk, r, &x, &y);
+        serial_round(t, rk, r, &x, &y);
     *n1 = x;
     *n2 = y;
 }
