@@ -132,7 +132,7 @@ static void cnt_counter(zv_crypt_cipher *c, uint8_t *block)
     memcpy(block, c->reg, c->n);
 }
 
-#define BATCH_BYTES 128
+#define BATCH_BYTES 512
 
 /* Whole blocks of a counter mode with full-block segments: the counter
  * blocks of a batch are encrypted together. Returns the bytes done. */

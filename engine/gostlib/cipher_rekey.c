@@ -53,8 +53,8 @@ zv_crypt_status zv_crypt_cipher_rekey_acpkm(zv_crypt_cipher *c, bool mac_form)
     uint8_t d[ZV_CRYPT_CIPHER_KEY_SIZE], key[ZV_CRYPT_CIPHER_KEY_SIZE];
     for (size_t i = 0; i < sizeof d; i++)
         d[i] = (uint8_t)(0x80 + i);
-    for (size_t i = 0; i < sizeof key; i += c->n)
-        c->encrypt_block(c, d + i, key + i);
+    /* Independent blocks: side by side. */
+    c->encrypt_blocks(c, d, key, sizeof key / c->n);
     return install_key(c, key);
 }
 

@@ -156,6 +156,12 @@ static void prepare_rounds(const gost89_schedule *s, const uint8_t *order, int c
         rk->sel[r] = sel;
         rk->add[r] = (sel & 1u) + ((sel & (s->a[i] + s->m1[i])) | (~sel & (s->b[i] + s->m2[i])));
     }
+}
+
+/* The round keys and the remasks, for blocks run on their own. */
+static void prepare_serial(const gost89_schedule *s, const uint8_t *order, int count, round_keys *rk)
+{
+    prepare_rounds(s, order, count, rk);
     for (int r = 0; r < count; r++)
         rk->remask[r] = rk->sel[r] ^ (r + 2 < count ? rk->sel[r + 2] : 0u);
 }
@@ -271,7 +277,7 @@ static void crypt_blocks(const zv_crypt_cipher *c, const uint8_t *order, const u
             run_lanes(s->t, &rk, 32, n1, n2, MAX_LANES);
         else
             for (size_t j = 0; j < lanes; j++)
-                run_block(s->t, &rk, 32, n1 + j, n2 + j);
+                run_lanes(s->t, &rk, 32, n1 + j, n2 + j, 1);
         for (size_t j = 0; j < lanes; j++)
             store_result(bo, out + 8 * j, n1[j], n2[j]);
         in += 8 * lanes;
@@ -326,7 +332,7 @@ static void cfb_blocks(zv_crypt_cipher *c, const uint8_t *in, uint8_t *out, size
     const gost89_schedule *s = c->schedule;
     round_keys rk;
     uint32_t r1, r2;
-    prepare_rounds(s, kEncryptOrder, 32, &rk);
+    prepare_serial(s, kEncryptOrder, 32, &rk);
     load_block(bo, c->reg, &r1, &r2);
     for (size_t b = 0; b < blocks; b++, in += 8, out += 8) {
         uint32_t p1, p2;
@@ -353,7 +359,7 @@ void zv_crypt_gost89_mac_rounds(const zv_crypt_cipher *c, const uint8_t *in, uin
     const gost89_schedule *s = c->schedule;
     round_keys rk;
     uint32_t n1 = load_le(in), n2 = load_le(in + 4);
-    prepare_rounds(s, kEncryptOrder, 16, &rk);
+    prepare_serial(s, kEncryptOrder, 16, &rk);
     run_block(s->t, &rk, 16, &n1, &n2);
     store_le(out, n1);
     store_le(out + 4, n2);
@@ -367,7 +373,7 @@ void zv_crypt_gost89_mac_blocks(zv_crypt_cipher *c, const uint8_t *data, size_t 
     if (c->alg == ZV_CRYPT_ALG_MAGMA) {
         /* OMAC chaining: register = E(register ^ block), big-endian halves. */
         uint32_t n1 = load_be(c->reg + 4), n2 = load_be(c->reg);
-        prepare_rounds(s, kEncryptOrder, 32, &rk);
+        prepare_serial(s, kEncryptOrder, 32, &rk);
         for (size_t b = 0; b < blocks; b++, data += 8) {
             /* The output pair comes back as (low, high) = (n1, n2) swapped. */
             n1 ^= load_be(data + 4);
@@ -381,7 +387,7 @@ void zv_crypt_gost89_mac_blocks(zv_crypt_cipher *c, const uint8_t *data, size_t 
         store_be(c->reg + 4, n1);
     } else {
         uint32_t n1 = load_le(c->reg), n2 = load_le(c->reg + 4);
-        prepare_rounds(s, kEncryptOrder, 16, &rk);
+        prepare_serial(s, kEncryptOrder, 16, &rk);
         for (size_t b = 0; b < blocks; b++, data += 8) {
             n1 ^= load_le(data);
             n2 ^= load_le(data + 4);
