@@ -34,7 +34,8 @@ Bytes fixture(const std::string &name);
 // "" when equal, else what differs.
 std::string compare(const char *what, const Bytes &ours, const Bytes &theirs);
 
-// Hashes, HMAC, ciphers and MACs over 1 MiB and 64-byte messages.
+// Hashes, HMAC, ciphers and MACs over 1 MiB and 64-byte messages; a cipher
+// or MAC of 64 bytes is keyed anew (key and IV) for every message.
 Case streebog256_1MiB();
 Case streebog256_64B();
 Case streebog512_1MiB();
@@ -43,9 +44,15 @@ Case hmacStreebog256_1MiB();
 Case gost94_1MiB();
 Case gost94_64B();
 Case gost89Cnt_1MiB();
+Case gost89Cfb_1MiB();
 Case magmaCtrAcpkm_1MiB();
 Case kuznyechikCtrAcpkm_1MiB();
+Case gost89Cnt_64B();
+Case gost89Cfb_64B();
+Case magmaCtrAcpkm_64B();
 Case kuznyechikOmac_1MiB();
+Case gost89Imit_1MiB();
+Case magmaOmac_1MiB();
 Case gost89Imit_64B();
 Case magmaOmac_64B();
 // The generator draw of a 64-bit key set alone, against the peer's whole IMIT.

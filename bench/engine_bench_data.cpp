@@ -111,7 +111,10 @@ Bytes gnutlsEncrypt(gnutls_cipher_algorithm_t alg, const Bytes &key, const Bytes
     return out;
 }
 
-Case cipherCase(const char *name, const char *cipherName, gnutls_cipher_algorithm_t peer, double goal)
+// Keyed anew with its IV for every message on both sides, so a short message
+// also times the key set.
+Case cipherCase(const char *name, const char *cipherName, gnutls_cipher_algorithm_t peer, std::size_t length,
+                double goal)
 {
     ensureEngine();
     auto evp = std::make_shared<EvpCipher>();
@@ -120,11 +123,11 @@ Case cipherCase(const char *name, const char *cipherName, gnutls_cipher_algorith
         throw std::runtime_error(std::string("cipher not found: ") + cipherName);
     const Bytes key = pattern(32, 2);
     const Bytes iv = pattern(static_cast<std::size_t>(EVP_CIPHER_get_iv_length(evp->cipher)), 3);
-    auto data = std::make_shared<Bytes>(pattern(kMiB, 4));
+    auto data = std::make_shared<Bytes>(pattern(length, 4));
     Case c;
     c.name = name;
     c.peer = "GnuTLS";
-    c.bytes = kMiB;
+    c.bytes = length;
     c.goal = goal;
     c.ours = [evp, key, iv, data] { evp->run(key, iv, *data); };
     c.theirs = [peer, key, iv, data] { gnutlsEncrypt(peer, key, iv, *data); };
@@ -248,22 +251,54 @@ Case hmacStreebog256_1MiB()
 
 Case gost89Cnt_1MiB()
 {
-    return cipherCase("GOST 28147-89 CNT 1 MiB", "gost89-cnt-12", GNUTLS_CIPHER_GOST28147_TC26Z_CNT, 1.2);
+    return cipherCase("GOST 28147-89 CNT 1 MiB", "gost89-cnt-12", GNUTLS_CIPHER_GOST28147_TC26Z_CNT, kMiB, 1.2);
+}
+
+Case gost89Cfb_1MiB()
+{
+    return cipherCase("GOST 28147-89 CFB 1 MiB", "gost89", GNUTLS_CIPHER_GOST28147_TC26Z_CFB, kMiB, 1.2);
 }
 
 Case magmaCtrAcpkm_1MiB()
 {
-    return cipherCase("Magma CTR-ACPKM 1 MiB", "magma-ctr-acpkm", GNUTLS_CIPHER_MAGMA_CTR_ACPKM, 1.2);
+    return cipherCase("Magma CTR-ACPKM 1 MiB", "magma-ctr-acpkm", GNUTLS_CIPHER_MAGMA_CTR_ACPKM, kMiB, 1.2);
 }
 
 Case kuznyechikCtrAcpkm_1MiB()
 {
-    return cipherCase("Kuznyechik CTR-ACPKM 1 MiB", "kuznyechik-ctr-acpkm", GNUTLS_CIPHER_KUZNYECHIK_CTR_ACPKM, 3.0);
+    return cipherCase("Kuznyechik CTR-ACPKM 1 MiB", "kuznyechik-ctr-acpkm", GNUTLS_CIPHER_KUZNYECHIK_CTR_ACPKM, kMiB,
+                      3.0);
+}
+
+Case gost89Cnt_64B()
+{
+    return cipherCase("GOST 28147-89 CNT 64 B, new key", "gost89-cnt-12", GNUTLS_CIPHER_GOST28147_TC26Z_CNT, kShort,
+                      1.0);
+}
+
+Case gost89Cfb_64B()
+{
+    return cipherCase("GOST 28147-89 CFB 64 B, new key", "gost89", GNUTLS_CIPHER_GOST28147_TC26Z_CFB, kShort, 1.0);
+}
+
+Case magmaCtrAcpkm_64B()
+{
+    return cipherCase("Magma CTR-ACPKM 64 B, new key", "magma-ctr-acpkm", GNUTLS_CIPHER_MAGMA_CTR_ACPKM, kShort, 1.0);
 }
 
 Case kuznyechikOmac_1MiB()
 {
     return macCase("Kuznyechik OMAC 1 MiB", "kuznyechik-mac", GNUTLS_MAC_KUZNYECHIK_OMAC, kMiB, 3.0);
+}
+
+Case gost89Imit_1MiB()
+{
+    return macCase("GOST 28147-89 IMIT 1 MiB", "gost-mac-12", GNUTLS_MAC_GOST28147_TC26Z_IMIT, kMiB, 1.2);
+}
+
+Case magmaOmac_1MiB()
+{
+    return macCase("Magma OMAC 1 MiB", "magma-mac", GNUTLS_MAC_MAGMA_OMAC, kMiB, 1.2);
 }
 
 Case gost89Imit_64B()

@@ -93,6 +93,13 @@ void zv_crypt_gost89_mac_rounds(const zv_crypt_cipher *c, const uint8_t *in, uin
  * 28147-89, encryption for Magma (OMAC). */
 void zv_crypt_gost89_mac_blocks(zv_crypt_cipher *c, const uint8_t *data, size_t blocks);
 
+/* Decrypts independent 8-byte blocks of a 64-bit cipher side by side (the
+ * key meshing constant's four blocks). */
+void zv_crypt_gost89_decrypt_blocks(const zv_crypt_cipher *c, const uint8_t *in, uint8_t *out, size_t blocks);
+/* CFB of the 64-bit ciphers over whole blocks with an 8-byte register and
+ * 8-byte segments, the round keys prepared once; in may be out. */
+void zv_crypt_gost89_cfb_blocks(zv_crypt_cipher *c, const uint8_t *in, uint8_t *out, size_t blocks, bool decrypt);
+
 /* MGM lives in its own file and library; the cipher reaches it through these
  * two calls. When they are not linked in, mode 6 is refused with 14.
  * Set-up (mode 6 of the mode set-up): installs c->mode_fn and fills the

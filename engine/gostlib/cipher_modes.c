@@ -132,7 +132,7 @@ static void cnt_counter(zv_crypt_cipher *c, uint8_t *block)
     memcpy(block, c->reg, c->n);
 }
 
-#define BATCH_BYTES 128
+#define BATCH_BYTES 512
 
 /* Whole blocks of a counter mode with full-block segments: the counter
  * blocks of a batch are encrypted together. Returns the bytes done. */
@@ -175,17 +175,23 @@ static zv_crypt_status xor_stream(zv_crypt_cipher *c, const uint8_t *in, uint8_t
     return ZV_CRYPT_OK;
 }
 
+/* Bytes left of a started segment, at most len; 0 when none is started. */
+static size_t segment_rest(const zv_crypt_cipher *c, size_t len)
+{
+    if (c->ks_used == 0)
+        return 0;
+    return c->s - c->ks_used < len ? c->s - c->ks_used : len;
+}
+
 /* The rest of a started segment, the whole blocks in batches, then the tail. */
 static zv_crypt_status counter_crypt(zv_crypt_cipher *c, const uint8_t *in, uint8_t *out, size_t len,
                                      next_segment_fn next, counter_fn counter)
 {
-    if (c->ks_used != 0) {
-        size_t rest = c->s - c->ks_used < len ? c->s - c->ks_used : len;
-        xor_stream(c, in, out, rest, next);
-        in += rest;
-        out += rest;
-        len -= rest;
-    }
+    const size_t rest = segment_rest(c, len);
+    xor_stream(c, in, out, rest, next);
+    in += rest;
+    out += rest;
+    len -= rest;
     size_t done = counter_bulk(c, in, out, len, counter);
     return xor_stream(c, in + done, out + done, len - done, next);
 }
@@ -207,7 +213,7 @@ static zv_crypt_status cnt_crypt(zv_crypt_cipher *c, const uint8_t *in, uint8_t 
 
 /* A new segment shifts R by s at once; the ciphertext bytes then fill the
  * s reserved bytes at the end of R as they are produced. */
-static zv_crypt_status cfb_crypt(zv_crypt_cipher *c, const uint8_t *in, uint8_t *out, size_t len, bool decrypt)
+static void cfb_bytes(zv_crypt_cipher *c, const uint8_t *in, uint8_t *out, size_t len, bool decrypt)
 {
     while (len > 0) {
         if (c->ks_used == 0) {
@@ -229,6 +235,25 @@ static zv_crypt_status cfb_crypt(zv_crypt_cipher *c, const uint8_t *in, uint8_t 
         out += take;
         len -= take;
     }
+}
+
+/* The rest of a started segment, then whole blocks (the 64-bit ciphers with
+ * a one-block register run them in one call), then the tail. */
+static zv_crypt_status cfb_crypt(zv_crypt_cipher *c, const uint8_t *in, uint8_t *out, size_t len, bool decrypt)
+{
+    const size_t rest = segment_rest(c, len);
+    cfb_bytes(c, in, out, rest, decrypt);
+    in += rest;
+    out += rest;
+    len -= rest;
+    if (c->n == 8 && c->s == 8 && c->reg_tail == 0 && len >= 8) {
+        size_t whole = len / 8 * 8;
+        zv_crypt_gost89_cfb_blocks(c, in, out, whole / 8, decrypt);
+        in += whole;
+        out += whole;
+        len -= whole;
+    }
+    cfb_bytes(c, in, out, len, decrypt);
     return ZV_CRYPT_OK;
 }
 

@@ -37,8 +37,8 @@ static zv_crypt_status install_key(zv_crypt_cipher *c, uint8_t *key)
 zv_crypt_status zv_crypt_cipher_rekey_meshing(zv_crypt_cipher *c, bool mac_form)
 {
     uint8_t key[ZV_CRYPT_CIPHER_KEY_SIZE];
-    for (size_t i = 0; i < sizeof key; i += 8)
-        c->decrypt_block(c, kMeshingConstant + i, key + i);
+    /* Only GOST 28147-89 meshes; its four blocks go side by side. */
+    zv_crypt_gost89_decrypt_blocks(c, kMeshingConstant, key, sizeof key / 8);
     zv_crypt_status st = install_key(c, key);
     if (st != ZV_CRYPT_OK)
         return st;
@@ -53,8 +53,8 @@ zv_crypt_status zv_crypt_cipher_rekey_acpkm(zv_crypt_cipher *c, bool mac_form)
     uint8_t d[ZV_CRYPT_CIPHER_KEY_SIZE], key[ZV_CRYPT_CIPHER_KEY_SIZE];
     for (size_t i = 0; i < sizeof d; i++)
         d[i] = (uint8_t)(0x80 + i);
-    for (size_t i = 0; i < sizeof key; i += c->n)
-        c->encrypt_block(c, d + i, key + i);
+    /* Independent blocks: side by side. */
+    c->encrypt_blocks(c, d, key, sizeof key / c->n);
     return install_key(c, key);
 }
 

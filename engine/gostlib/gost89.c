@@ -136,11 +136,17 @@ static void store_be(uint8_t *p, uint32_t v)
 
 /* Per round, the selector and the key term in the form it picks:
  * zero: N + (b + m2); all ones: NOT((NOT N) + 1 + a + m1). Both give N + k_i;
- * the round computes sel ^ ((sel ^ N) + add). Made on the stack for the
- * blocks of one call and wiped after them; the schedule stays masked. */
+ * a round computes sel ^ ((sel ^ N) + add). A block on its own (the serial
+ * modes) keeps its halves masked between rounds instead: the half entering
+ * round r is held as sel[r] ^ N and the other as sel[r + 1] ^ N', so a round
+ * adds the key term to what it holds and takes the mask off once for the
+ * lookups, and the masks of later rounds go on off the serial path
+ * (remask). Made on the stack for the blocks of one call and wiped after
+ * them; the schedule stays masked. */
 typedef struct round_keys {
     uint32_t sel[32];
     uint32_t add[32];
+    uint32_t remask[32]; /* sel[r] ^ sel[r + 2], no mask after the last round */
 } round_keys;
 
 static void prepare_rounds(const gost89_schedule *s, const uint8_t *order, int count, round_keys *rk)
@@ -152,18 +158,50 @@ static void prepare_rounds(const gost89_schedule *s, const uint8_t *order, int c
     }
 }
 
+/* The round keys and the remasks, for blocks run on their own. */
+static void prepare_serial(const gost89_schedule *s, const uint8_t *order, int count, round_keys *rk)
+{
+    prepare_rounds(s, order, count, rk);
+    for (int r = 0; r < count; r++)
+        rk->remask[r] = rk->sel[r] ^ (r + 2 < count ? rk->sel[r + 2] : 0u);
+}
+
 static inline uint32_t round_f(const uint32_t (*t)[256], uint32_t x)
 {
     return t[3][x >> 24] | t[2][(x >> 16) & 0xff] | t[1][(x >> 8) & 0xff] | t[0][x & 0xff];
 }
 
+/* N + k_i for round r in the form its selector picks. */
 static inline uint32_t keyed(const round_keys *rk, int r, uint32_t n)
 {
     return rk->sel[r] ^ ((rk->sel[r] ^ n) + rk->add[r]);
 }
 
+/* Keeps the compiler from folding a partial sum back into one chain. */
+#if defined(__GNUC__)
+#define KEEP_SUM(v) __asm__("" : "+r"(v))
+#else
+#define KEEP_SUM(v) (void)0
+#endif
+
+/* One round of a block waiting on the last, on the masked pair (x, y) as
+ * described at round_keys. The lookups (disjoint bits, so XOR is OR) are
+ * summed as a tree, the two whose index takes one step to extract with y,
+ * so the round ends one XOR after its slowest lookup. */
+static inline void serial_round(const uint32_t (*t)[256], const round_keys *rk, int r, uint32_t *x, uint32_t *y)
+{
+    const uint32_t s = rk->sel[r] ^ (*x + rk->add[r]);
+    uint32_t near = t[0][s & 0xff] ^ t[3][s >> 24] ^ *y;
+    uint32_t far = t[1][(s >> 8) & 0xff] ^ t[2][(s >> 16) & 0xff];
+    KEEP_SUM(near);
+    KEEP_SUM(far);
+    *y = *x ^ rk->remask[r];
+    *x = near ^ far;
+}
+
 /* Rounds with a swap after each on count independent blocks side by side
- * (count at most 4); (n1, n2) in, the swapped pairs out. */
+ * (count at most 4); (n1, n2) in, the swapped pairs out. The blocks' rounds
+ * interleave, so throughput counts here and not one block's latency. */
 #define MAX_LANES 4
 static inline void run_lanes(const uint32_t (*t)[256], const round_keys *rk, int rounds, uint32_t *n1, uint32_t *n2,
                              const int lanes)
@@ -187,11 +225,42 @@ static inline void run_lanes(const uint32_t (*t)[256], const round_keys *rk, int
     }
 }
 
+/* One block through all its rounds, unrolled: the serial modes (CFB, the
+ * MACs) wait for each block, so its latency is what they run at. */
+static inline void run_block(const uint32_t (*t)[256], const round_keys *rk, const int rounds, uint32_t *n1,
+                             uint32_t *n2)
+{
+    uint32_t x = *n1 ^ rk->sel[0], y = *n2 ^ rk->sel[1];
+#pragma GCC unroll 32
+    for (int r = 0; r < rounds; r++)
+        serial_round(t, rk, r, &x, &y);
+    *n1 = x;
+    *n2 = y;
+}
+
 typedef enum { ORDER_GOST89, ORDER_MAGMA } byte_order;
 
 /* GOST 28147-89: N1 = bytes 0..3, N2 = bytes 4..7, little-endian; out is
  * N2 || N1. Magma: the block is a big-endian number whose low half enters
  * the first round. */
+static inline void load_block(byte_order bo, const uint8_t *p, uint32_t *n1, uint32_t *n2)
+{
+    *n1 = bo == ORDER_GOST89 ? load_le(p) : load_be(p + 4);
+    *n2 = bo == ORDER_GOST89 ? load_le(p + 4) : load_be(p);
+}
+
+/* Stores the block whose halves came back from the rounds as (n1, n2). */
+static inline void store_result(byte_order bo, uint8_t *p, uint32_t n1, uint32_t n2)
+{
+    if (bo == ORDER_GOST89) {
+        store_le(p, n2);
+        store_le(p + 4, n1);
+    } else {
+        store_be(p, n1);
+        store_be(p + 4, n2);
+    }
+}
+
 static void crypt_blocks(const zv_crypt_cipher *c, const uint8_t *order, const uint8_t *in, uint8_t *out,
                          size_t blocks, byte_order bo)
 {
@@ -202,26 +271,15 @@ static void crypt_blocks(const zv_crypt_cipher *c, const uint8_t *order, const u
     prepare_rounds(s, order, 32, &rk);
     while (blocks > 0) {
         const size_t lanes = blocks < MAX_LANES ? blocks : MAX_LANES;
-        for (size_t j = 0; j < lanes; j++) {
-            const uint8_t *p = in + 8 * j;
-            n1[j] = bo == ORDER_GOST89 ? load_le(p) : load_be(p + 4);
-            n2[j] = bo == ORDER_GOST89 ? load_le(p + 4) : load_be(p);
-        }
+        for (size_t j = 0; j < lanes; j++)
+            load_block(bo, in + 8 * j, &n1[j], &n2[j]);
         if (lanes == MAX_LANES)
             run_lanes(s->t, &rk, 32, n1, n2, MAX_LANES);
         else
             for (size_t j = 0; j < lanes; j++)
                 run_lanes(s->t, &rk, 32, n1 + j, n2 + j, 1);
-        for (size_t j = 0; j < lanes; j++) {
-            uint8_t *p = out + 8 * j;
-            if (bo == ORDER_GOST89) {
-                store_le(p, n2[j]);
-                store_le(p + 4, n1[j]);
-            } else {
-                store_be(p, n1[j]);
-                store_be(p + 4, n2[j]);
-            }
-        }
+        for (size_t j = 0; j < lanes; j++)
+            store_result(bo, out + 8 * j, n1[j], n2[j]);
         in += 8 * lanes;
         out += 8 * lanes;
         blocks -= lanes;
@@ -261,13 +319,48 @@ static void magma_encrypt_blocks(const zv_crypt_cipher *c, const uint8_t *in, ui
     crypt_blocks(c, kEncryptOrder, in, out, blocks, ORDER_MAGMA);
 }
 
+void zv_crypt_gost89_decrypt_blocks(const zv_crypt_cipher *c, const uint8_t *in, uint8_t *out, size_t blocks)
+{
+    crypt_blocks(c, kDecryptOrder, in, out, blocks, c->alg == ZV_CRYPT_ALG_MAGMA ? ORDER_MAGMA : ORDER_GOST89);
+}
+
+/* CFB with an 8-byte register and full-block segments: R = c after each
+ * block (the input block when decrypting). */
+static void cfb_blocks(zv_crypt_cipher *c, const uint8_t *in, uint8_t *out, size_t blocks, bool decrypt,
+                       byte_order bo)
+{
+    const gost89_schedule *s = c->schedule;
+    round_keys rk;
+    uint32_t r1, r2;
+    prepare_serial(s, kEncryptOrder, 32, &rk);
+    load_block(bo, c->reg, &r1, &r2);
+    for (size_t b = 0; b < blocks; b++, in += 8, out += 8) {
+        uint32_t p1, p2;
+        load_block(bo, in, &p1, &p2);
+        run_block(s->t, &rk, 32, &r1, &r2);
+        /* The keystream's halves come back swapped; each lines up with the
+         * half of the data block it is stored over. */
+        const uint32_t c1 = p1 ^ r2, c2 = p2 ^ r1;
+        store_result(bo, out, c2, c1);
+        r1 = decrypt ? p1 : c1;
+        r2 = decrypt ? p2 : c2;
+    }
+    store_result(bo, c->reg, r2, r1);
+    zv_crypt_wipe(&rk, sizeof(rk));
+}
+
+void zv_crypt_gost89_cfb_blocks(zv_crypt_cipher *c, const uint8_t *in, uint8_t *out, size_t blocks, bool decrypt)
+{
+    cfb_blocks(c, in, out, blocks, decrypt, c->alg == ZV_CRYPT_ALG_MAGMA ? ORDER_MAGMA : ORDER_GOST89);
+}
+
 void zv_crypt_gost89_mac_rounds(const zv_crypt_cipher *c, const uint8_t *in, uint8_t *out)
 {
     const gost89_schedule *s = c->schedule;
     round_keys rk;
     uint32_t n1 = load_le(in), n2 = load_le(in + 4);
-    prepare_rounds(s, kEncryptOrder, 16, &rk);
-    run_lanes(s->t, &rk, 16, &n1, &n2, 1);
+    prepare_serial(s, kEncryptOrder, 16, &rk);
+    run_block(s->t, &rk, 16, &n1, &n2);
     store_le(out, n1);
     store_le(out + 4, n2);
     zv_crypt_wipe(&rk, sizeof(rk));
@@ -280,12 +373,12 @@ void zv_crypt_gost89_mac_blocks(zv_crypt_cipher *c, const uint8_t *data, size_t 
     if (c->alg == ZV_CRYPT_ALG_MAGMA) {
         /* OMAC chaining: register = E(register ^ block), big-endian halves. */
         uint32_t n1 = load_be(c->reg + 4), n2 = load_be(c->reg);
-        prepare_rounds(s, kEncryptOrder, 32, &rk);
+        prepare_serial(s, kEncryptOrder, 32, &rk);
         for (size_t b = 0; b < blocks; b++, data += 8) {
             /* The output pair comes back as (low, high) = (n1, n2) swapped. */
             n1 ^= load_be(data + 4);
             n2 ^= load_be(data);
-            run_lanes(s->t, &rk, 32, &n1, &n2, 1);
+            run_block(s->t, &rk, 32, &n1, &n2);
             const uint32_t low = n2;
             n2 = n1;
             n1 = low;
@@ -294,11 +387,11 @@ void zv_crypt_gost89_mac_blocks(zv_crypt_cipher *c, const uint8_t *data, size_t 
         store_be(c->reg + 4, n1);
     } else {
         uint32_t n1 = load_le(c->reg), n2 = load_le(c->reg + 4);
-        prepare_rounds(s, kEncryptOrder, 16, &rk);
+        prepare_serial(s, kEncryptOrder, 16, &rk);
         for (size_t b = 0; b < blocks; b++, data += 8) {
             n1 ^= load_le(data);
             n2 ^= load_le(data + 4);
-            run_lanes(s->t, &rk, 16, &n1, &n2, 1);
+            run_block(s->t, &rk, 16, &n1, &n2);
         }
         store_le(c->reg, n1);
         store_le(c->reg + 4, n2);
