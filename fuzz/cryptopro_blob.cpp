@@ -3,7 +3,7 @@
 #include "backend/source/exceptions.h"
 #include "backend/source/parser/object_parser.h"
 #include "backend/source/providers/implementations/cryptopro_provider.h"
-#include "fuzz/support/openssl_setup.h"
+#include "fuzz/support/openssl_target.h"
 
 #include <openssl/asn1.h>
 
@@ -24,18 +24,12 @@ void checkEncoding(const Backend::Bytes& spki) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    zv_fuzz::setUpOpenssl();
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const zv_fuzz::ErrorQueueGuard clearErrors;
+void zv_fuzz::fuzzOne(const std::uint8_t* data, std::size_t size) {
     Backend::Bytes spki;
     try {
         spki = Backend::subjectPublicKeyInfoFromBlob(Backend::Bytes(data, data + size));
     } catch (const Backend::CryptoProProvider::Exception&) {
-        return 0;
+        return;
     }
     checkEncoding(spki);
     Backend::ObjectParser parser;
@@ -44,5 +38,4 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         parser.publicKey({spki, Backend::Types::Object::ObjectType::KeyPair});
     } catch (const Backend::BackendException&) {
     }
-    return 0;
 }

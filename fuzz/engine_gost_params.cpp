@@ -6,7 +6,7 @@
 #include "engine/orig/gost_ameth.h"
 #include "fuzz/support/fuzz_input.h"
 #include "fuzz/support/gost_keys.h"
-#include "fuzz/support/openssl_setup.h"
+#include "fuzz/support/openssl_target.h"
 
 #include <openssl/x509.h>
 
@@ -64,18 +64,11 @@ void parameterSet2001(std::span<const std::uint8_t> der) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    zv_fuzz::setUpOpenssl();
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const zv_fuzz::ErrorQueueGuard clearErrors;
+void zv_fuzz::fuzzOne(const std::uint8_t* data, std::size_t size) {
     zv_fuzz::InputReader input(data, size);
     const std::uint8_t selector = input.byte() % (std::size(kKeyTypes) + 1);
     if (selector == std::size(kKeyTypes))
         parameterSet2001(input.rest());
     else
         algorithmParameters(kKeyTypes[selector], input.rest());
-    return 0;
 }

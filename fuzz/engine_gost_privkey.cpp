@@ -3,7 +3,7 @@
 // STRING, INTEGER, masked structure), then the key at work: printed, encoded
 // again, and a signature made with it that its own public key must accept.
 #include "fuzz/support/gost_keys.h"
-#include "fuzz/support/openssl_setup.h"
+#include "fuzz/support/openssl_target.h"
 
 #include <openssl/x509.h>
 
@@ -27,18 +27,12 @@ void signAndVerify(EVP_PKEY* key) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    zv_fuzz::setUpOpenssl();
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const zv_fuzz::ErrorQueueGuard clearErrors;
+void zv_fuzz::fuzzOne(const std::uint8_t* data, std::size_t size) {
     const unsigned char* in = data;
     const Pkcs8Handle info(d2i_PKCS8_PRIV_KEY_INFO(nullptr, &in, static_cast<long>(size)));
-    if (!info) return 0;
+    if (!info) return;
     const Backend::EvpPkeyHandle key(EVP_PKCS82PKEY(info.get()));
-    if (!key || !zv_fuzz::isGostKey(key.get())) return 0;
+    if (!key || !zv_fuzz::isGostKey(key.get())) return;
 
     zv_fuzz::printKey(key.get(), true);
 
@@ -49,5 +43,4 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!decoded || EVP_PKEY_eq(key.get(), decoded.get()) != 1) std::abort();
 
     signAndVerify(key.get());
-    return 0;
 }

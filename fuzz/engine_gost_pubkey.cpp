@@ -5,7 +5,7 @@
 // Input: the DER SubjectPublicKeyInfo; bytes after it are a signature over a
 // fixed message.
 #include "fuzz/support/gost_keys.h"
-#include "fuzz/support/openssl_setup.h"
+#include "fuzz/support/openssl_target.h"
 
 #include <openssl/x509.h>
 
@@ -15,16 +15,10 @@ const unsigned char kMessage[] = "message signed by the token";
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    zv_fuzz::setUpOpenssl();
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const zv_fuzz::ErrorQueueGuard clearErrors;
+void zv_fuzz::fuzzOne(const std::uint8_t* data, std::size_t size) {
     const unsigned char* in = data;
     const Backend::EvpPkeyHandle key(d2i_PUBKEY(nullptr, &in, static_cast<long>(size)));
-    if (!key || !zv_fuzz::isGostKey(key.get())) return 0;
+    if (!key || !zv_fuzz::isGostKey(key.get())) return;
     const std::span<const unsigned char> signature(in, data + size);
 
     zv_fuzz::printKey(key.get(), false);
@@ -39,5 +33,4 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!decoded || EVP_PKEY_eq(key.get(), decoded.get()) != 1) std::abort();
 
     zv_fuzz::verify(key.get(), signature, kMessage);
-    return 0;
 }

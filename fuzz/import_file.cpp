@@ -7,18 +7,12 @@
 #include "backend/source/object_import_steps.h"
 #include "fuzz/support/fuzz_input.h"
 #include "fuzz/support/memory_file.h"
-#include "fuzz/support/openssl_setup.h"
+#include "fuzz/support/openssl_target.h"
 
 #include <memory>
 #include <string>
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    zv_fuzz::setUpOpenssl();
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const zv_fuzz::ErrorQueueGuard clearErrors;
+void zv_fuzz::fuzzOne(const std::uint8_t* data, std::size_t size) {
     zv_fuzz::InputReader input(data, size);
     Backend::ImportContext context;
     context.password = std::string(zv_fuzz::asText(input.shortPiece()));
@@ -34,5 +28,4 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     } catch (const Backend::BackendException&) {
     }
-    return 0;
 }

@@ -1,8 +1,9 @@
 // Certificate and key DER from a token into the object JSON documents, the
 // key bits that identify a key pair and the key algorithm code.
 #include "backend/source/exceptions.h"
+#include "backend/source/parser/der_parser_exception.h"
 #include "backend/source/parser/object_parser.h"
-#include "fuzz/support/openssl_setup.h"
+#include "fuzz/support/openssl_target.h"
 #include "fuzz/support/written_errors.h"
 
 #include <nlohmann/json.hpp>
@@ -34,13 +35,7 @@ void describe(Backend::ObjectParser& parser, const Backend::Bytes& body, Object:
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    zv_fuzz::setUpOpenssl();
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const zv_fuzz::ErrorQueueGuard clearErrors;
+void zv_fuzz::fuzzOne(const std::uint8_t* data, std::size_t size) {
     const Backend::Bytes body(data, data + size);
     Backend::ObjectParser parser;
     describe(parser, body, Object::ObjectType::Certificate);
@@ -50,5 +45,4 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (algorithm < Backend::Gost2001 || algorithm > Backend::OtherKeyAlgorithm) std::abort();
     } catch (const Backend::BackendException&) {
     }
-    return 0;
 }

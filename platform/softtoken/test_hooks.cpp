@@ -1,5 +1,7 @@
 #include "platform/softtoken/test_hooks.h"
 
+#include "platform/softtoken/module_state.h"
+
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -77,5 +79,11 @@ ZVST_EXPORT unsigned long zvst_test_call_count(const char* function) {
     std::lock_guard lock(h.mutex);
     const auto it = h.calls.find(function);
     return it == h.calls.end() ? 0 : it->second;
+}
+
+ZVST_EXPORT int zvst_test_blocked_waiters(void) {
+    zvst::Module& mod = zvst::module();
+    std::lock_guard lock(mod.mutex);
+    return mod.waiters;
 }
 }

@@ -17,6 +17,9 @@ ZVST_EXPORT void zvst_test_reset(void);
 ZVST_EXPORT void zvst_test_fail_call(const char* function, unsigned long nth, CK_RV rv);
 // Calls of `function` since the last reset (counted once a test used a hook).
 ZVST_EXPORT unsigned long zvst_test_call_count(const char* function);
+// Threads blocked in C_WaitForSlotEvent right now, read under the module's
+// lock: a waiter counted here is asleep in its wait, not on its way in.
+ZVST_EXPORT int zvst_test_blocked_waiters(void);
 }
 
 namespace zvst {

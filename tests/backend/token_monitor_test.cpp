@@ -1,6 +1,7 @@
 #include "softtoken_backend.h"
 
 #include "backend/source/exceptions.h"
+#include "tests/support/bounded_wait.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,6 +10,7 @@
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <string>
 
 using Backend::StatusCode;
 using Backend::Types::TokenEvent;
@@ -135,13 +137,20 @@ TEST_F(BackendTokenMonitor, ATokenReplacedBetweenTwoLooksIsRemovedThenAddedUnder
 
     holdNext = true;
     tool({"remove", "bt-key"});
-    held.get_future().wait();
-    tool({"remove", "flash-key"});
-    while (flashSlot->getToken()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    tool({"insert", "flash-key"});
-    while (!flashSlot->getToken()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_NE(flashSlot->getToken(), oldToken);
+    // The held handler is let go however this ends, or the fixture's shutdown would hang.
+    const auto replaceWhileHeld = [&]() -> std::string {
+        if (!zv_support::readyInTime(held.get_future())) return "the removal's event was never handled";
+        tool({"remove", "flash-key"});
+        if (!zv_support::waitUntil([&] { return !flashSlot->getToken(); })) return "the removal was never seen";
+        tool({"insert", "flash-key"});
+        if (!zv_support::waitUntil([&] { return flashSlot->getToken() != nullptr; }))
+            return "the insertion was never seen";
+        if (flashSlot->getToken() == oldToken) return "the slot kept the old token object";
+        return {};
+    };
+    const std::string failure = replaceWhileHeld();
     release.set_value();
+    ASSERT_EQ(failure, "");
 
     EXPECT_EQ(nextEvent().type, Type::Removed);  // bt-key, the held event
     EXPECT_EQ(nextEvent(), (TokenEvent{oldTid, Type::Removed}));
@@ -217,7 +226,7 @@ TEST_F(BackendTokenMonitor, AThrowingHandlerIsLoggedAndMonitoringGoesOn) {
     monitor_->Start();
     throwOnce = true;
     tool({"remove", "classic-key"});
-    thrown.get_future().wait();
+    ASSERT_TRUE(zv_support::readyInTime(thrown.get_future())) << "the removal's event was never handled";
     tool({"insert", "classic-key"});
     // The failed removal was not queued, but the slot set kept it, so the
     // insertion is reported as a new token.

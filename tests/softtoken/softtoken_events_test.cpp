@@ -2,6 +2,8 @@
 // from several threads at once.
 #include "softtoken_fixture.h"
 
+#include "tests/support/bounded_wait.h"
+
 #include <atomic>
 #include <thread>
 
@@ -62,17 +64,17 @@ TEST_F(SofttokenEventTest, NewTokenFileIsANewSlot) {
 
 TEST_F(SofttokenEventTest, FinalizeEndsAPendingWait) {
     std::atomic<CK_RV> result{CKR_OK};
-    std::atomic<bool> waiting{false};
     std::thread waiter([&] {
         CK_SLOT_ID slot = 0;
-        waiting = true;
         result = f_->C_WaitForSlotEvent(0, &slot, nullptr);
     });
-    while (!waiting) std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let it block
+    // The finalisation must find the waiter asleep in its wait.
+    const bool blocked = zv_support::waitUntil([&] { return hooks_.blockedWaiters() == 1; });
     ASSERT_EQ(f_->C_Finalize(nullptr), CKR_OK);
     waiter.join();
+    ASSERT_TRUE(blocked) << "the wait never blocked";
     EXPECT_EQ(result.load(), CKR_CRYPTOKI_NOT_INITIALIZED);
+    EXPECT_EQ(hooks_.blockedWaiters(), 0);
     ASSERT_EQ(initialize(), CKR_OK);
 }
 

@@ -30,6 +30,7 @@ struct Hooks {
     void (*reset)();
     void (*failCall)(const char*, unsigned long, CK_RV);
     unsigned long (*callCount)(const char*);
+    int (*blockedWaiters)();
 };
 
 class SoftTokenTest : public ::testing::Test {
@@ -56,8 +57,9 @@ protected:
         hooks_.reset = reinterpret_cast<void (*)()>(::dlsym(loaded, "zvst_test_reset"));
         hooks_.failCall = reinterpret_cast<void (*)(const char*, unsigned long, CK_RV)>(::dlsym(loaded, "zvst_test_fail_call"));
         hooks_.callCount = reinterpret_cast<unsigned long (*)(const char*)>(::dlsym(loaded, "zvst_test_call_count"));
+        hooks_.blockedWaiters = reinterpret_cast<int (*)()>(::dlsym(loaded, "zvst_test_blocked_waiters"));
         ::dlclose(loaded);
-        ASSERT_TRUE(hooks_.reset && hooks_.failCall && hooks_.callCount);
+        ASSERT_TRUE(hooks_.reset && hooks_.failCall && hooks_.callCount && hooks_.blockedWaiters);
         hooks_.reset();
         if (initializeInSetUp_) {
             ASSERT_EQ(initialize(), CKR_OK);

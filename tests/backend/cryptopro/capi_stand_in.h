@@ -2,6 +2,7 @@
 // test, the stand-in's journal of calls and its count of open handles.
 #pragma once
 #include "tests/support/backend_test_support.h"
+#include "tests/support/hex_bytes.h"
 
 #include "backend/source/exceptions.h"
 #include "backend/source/providers/implementations/capi_wrapper.h"
@@ -38,11 +39,7 @@ inline Bytes fileBytes(const fs::path& path) {
 
 using zv_support::hex;
 
-inline Bytes fromHex(const std::string& text) {
-    Bytes bytes;
-    for (std::size_t i = 0; i + 1 < text.size(); i += 2) bytes.push_back(std::stoi(text.substr(i, 2), nullptr, 16));
-    return bytes;
-}
+using zv_support::fromHex;
 
 using zv_support::statusOf;
 

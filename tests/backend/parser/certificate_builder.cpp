@@ -1,5 +1,7 @@
 #include "certificate_builder.h"
 
+#include "tests/support/hex_bytes.h"
+
 #include <gtest/gtest.h>
 
 #include <openssl/ec.h>
@@ -8,12 +10,6 @@
 
 namespace parser_test {
 namespace {
-
-Backend::Bytes fromHex(const std::string& hex) {
-    Backend::Bytes bytes;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    return bytes;
-}
 
 EVP_PKEY* signingKey() {
     static const Backend::EvpPkeyHandle key(EVP_EC_gen("P-256"));
@@ -35,7 +31,7 @@ Backend::X509Handle certificateWith(const std::vector<RawExtension>& extensions)
 
     for (const auto& raw : extensions) {
         const Backend::Asn1ObjectHandle object(OBJ_txt2obj(raw.oid.c_str(), 1));
-        const Backend::Bytes content = fromHex(raw.derHex);
+        const Backend::Bytes content = zv_support::fromHex(raw.derHex);
         const Backend::Asn1OctetStringHandle data(ASN1_OCTET_STRING_new());
         ASN1_OCTET_STRING_set(data.get(), content.data(), static_cast<int>(content.size()));
         X509_EXTENSION* extension = X509_EXTENSION_create_by_OBJ(nullptr, object.get(), raw.critical ? 1 : 0, data.get());

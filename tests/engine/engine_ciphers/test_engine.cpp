@@ -121,14 +121,6 @@ bool engine_error_queued(int reason)
     return found;
 }
 
-std::vector<unsigned char> hex(const std::string &text)
-{
-    std::vector<unsigned char> out;
-    for (size_t i = 0; i + 1 < text.size(); i += 2)
-        out.push_back(static_cast<unsigned char>(std::stoi(text.substr(i, 2), nullptr, 16)));
-    return out;
-}
-
 std::string to_hex(const unsigned char *data, size_t len)
 {
     std::string out;

@@ -3,9 +3,12 @@
 // ciphers and key methods only through an ENGINE.
 #pragma once
 
+#include "tests/support/hex_bytes.h"
+
 #include <openssl/engine.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zv_test {
@@ -23,7 +26,7 @@ std::vector<QueuedError> drain_errors();
 // Whether reason was queued in the engine error library; empties the queue.
 bool engine_error_queued(int reason);
 
-std::vector<unsigned char> hex(const std::string &text);
+inline std::vector<unsigned char> hex(std::string_view text) { return zv_support::fromHex(text); }
 std::string to_hex(const unsigned char *data, size_t len);
 inline std::string to_hex(const std::vector<unsigned char> &v)
 {

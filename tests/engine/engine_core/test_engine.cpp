@@ -139,14 +139,6 @@ EVP_PKEY *loadKey(const std::string &name)
     return pkey;
 }
 
-Bytes fromHex(const std::string &hex)
-{
-    Bytes out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        out.push_back(static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    return out;
-}
-
 bool popReason(int lib, int reason)
 {
     bool found = false;

@@ -16,6 +16,8 @@ ENGINE *testEngine();
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
+#include "tests/support/hex_bytes.h"
+
 #include <string>
 #include <vector>
 
@@ -28,7 +30,7 @@ std::string fixture(const std::string &name);
 X509 *loadCert(const std::string &name);
 // The PKCS#8 key of a fixture decoded through the ASN.1 methods.
 EVP_PKEY *loadKey(const std::string &name);
-Bytes fromHex(const std::string &hex);
+using zv_support::fromHex;
 // Whether the error queue holds reason of lib; clears the queue.
 bool popReason(int lib, int reason);
 

@@ -7,6 +7,7 @@
 #include "engine/ec_key.h"
 #include "engine/engine_errors.h"
 #include "engine/p11/sess.h"
+#include "tests/support/hex_bytes.h"
 
 #include <gtest/gtest.h>
 #include <openssl/err.h>
@@ -30,11 +31,7 @@ using Bytes = std::vector<unsigned char>;
 
 inline constexpr char kUserPin[] = "12345678";
 
-inline Bytes fromHex(const std::string& hex) {
-    Bytes out;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<unsigned char>(std::stoul(hex.substr(i, 2), nullptr, 16)));
-    return out;
-}
+using zv_support::fromHex;
 
 inline std::string fixture(const std::string& name) { return std::string(ZV_P11_FIXTURES) + "/" + name; }
 

@@ -1,5 +1,7 @@
 #include "peer.h"
 
+#include "tests/support/hex_bytes.h"
+
 #include <gnutls/crypto.h>
 #include <gnutls/gnutls.h>
 #include <sys/random.h>
@@ -10,14 +12,9 @@ namespace gostlib_kdf_test {
 
 Bytes hex(const std::string &text)
 {
-    Bytes out;
-    std::string digits;
-    for (char ch : text)
-        if (ch != ' ' && ch != '\n')
-            digits += ch;
-    for (size_t i = 0; i + 1 < digits.size(); i += 2)
-        out.push_back(static_cast<uint8_t>(std::stoul(digits.substr(i, 2), nullptr, 16)));
-    return out;
+    std::string digits = text;
+    std::erase_if(digits, [](char ch) { return ch == ' ' || ch == '\n'; });
+    return zv_support::fromHex(digits);
 }
 
 std::string toHex(const Bytes &bytes)

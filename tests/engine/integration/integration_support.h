@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 #include "engine/engine_errors.h"
 #include "engine/gost_errors.h"
+#include "tests/support/hex_bytes.h"
 
 #include <gtest/gtest.h>
 #include <openssl/err.h>
@@ -77,12 +78,7 @@ inline PkeyPtr readPrivateKey(const std::string& path) {
     return PkeyPtr(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr), EVP_PKEY_free);
 }
 
-inline Bytes fromHex(const std::string& hex) {
-    Bytes out;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-        out.push_back(static_cast<unsigned char>(std::stoul(hex.substr(i, 2), nullptr, 16)));
-    return out;
-}
+using zv_support::fromHex;
 
 inline std::string toHex(const Bytes& bytes) {
     static const char digits[] = "0123456789abcdef";
