@@ -2,7 +2,7 @@
 # runs each case in a process of its own, each starting the backend once.
 zv_add_qt_test(frontend_app_settings_dialog_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/settings_dialog_test.cpp
-  LIBS zv_frontend_app zv_interface_test_support)
+  LIBS zv_frontend_app zv_demo_backend_test_support)
 add_dependencies(frontend_app_settings_dialog_test zvpkcs11vpx zv-softtoken zv_catalogues)
 
 # Through the real main window (support/main_window_fixture.h): control mode
@@ -12,4 +12,4 @@ zv_add_qt_test(frontend_app_about_settings_window_test
   LIBS zv_main_window_test_support zv_interface_test_support)
 zv_add_qt_test(frontend_app_russian_screens_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/russian_screens_test.cpp
-  LIBS zv_main_window_test_support zv_interface_test_support)
+  LIBS zv_main_window_test_support zv_frontend_test_support zv_interface_test_support)

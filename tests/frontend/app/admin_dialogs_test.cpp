@@ -1,23 +1,32 @@
 // The PIN-policy, touch-settings and format dialogs on the real backend over
 // the stand-in's demo tokens: what they write is read back from the token.
+#include "backend/source/backend_interface.h"
 #include "backend/source/config/factory_defaults.h"
+#include "frontend/app/ask_pin_dialog.h"
 #include "frontend/app/format_token_dialog.h"
 #include "frontend/app/pin_policy_changer_dialog.h"
 #include "frontend/app/touch_settings_dialog.h"
-#include "frontend/app/ask_pin_dialog.h"
 #include "frontend/primitives/ask_pin_page.h"
 #include "frontend/primitives/check_box.h"
 #include "frontend/primitives/combo_box.h"
+#include "frontend/primitives/dialog.h"
 #include "frontend/primitives/dialog_line_edit.h"
 #include "frontend/primitives/dialog_pin_edit.h"
 #include "frontend/primitives/kv3_warning_widget.h"
+#include "frontend/primitives/label.h"
 #include "frontend/primitives/option_switch.h"
 #include "frontend/primitives/pin_code_policies_page.h"
 #include "frontend/primitives/pin_edit.h"
+#include "frontend/primitives/status_dialog_page.h"
+#include "frontend/primitives/text_button.h"
 #include "frontend/primitives/user_type_switch.h"
-#include "tests/frontend/app/admin_test_support.h"
+#include "tests/backend/interface/interface_support.h"
+#include "tests/frontend/support/demo_backend.h"
+#include "tests/frontend/support/dialog_results.h"
+#include "tests/frontend/support/qt_test_env.h"
 
 #include <QSignalSpy>
+#include <QTest>
 
 #include <memory>
 
@@ -28,8 +37,11 @@ using Backend::Types::tid_t;
 using Backend::Types::Token;
 using Backend::UserType;
 
-[[maybe_unused]] testing::Environment* const environment =
-    testing::AddGlobalTestEnvironment(new AdminTest::DemoBackend);
+// Both sets: the demo tokens and the token kinds (the flash model among them).
+[[maybe_unused]] testing::Environment* const environment = FrontendTest::addDemoBackend([] {
+    tool({"demo"});
+    tool({"kinds"});
+});
 
 tid_t loggedInAdmin(std::uint64_t serial)
 {
@@ -42,10 +54,10 @@ TEST(PinPolicyChangerDialog, WritesThePoliciesAndReadsThemBack)
 {
     const tid_t tid = loggedInAdmin(kTouchKey);
     PinPolicyChangerDialog dialog(tid);
-    AdminTest::show(dialog);
+    FrontendTest::host(dialog, 760);
     auto* page = dialog.policiesPage();
     ASSERT_NE(page, nullptr);
-    Primitives::TextButton* change = AdminTest::button(*page, "Change");
+    Primitives::TextButton* change = FrontendTest::visibleButton(*page, "Change");
     ASSERT_NE(change, nullptr);
     EXPECT_TRUE(change->isEnabled()) << "the force switch starts on";
 
@@ -59,10 +71,10 @@ TEST(PinPolicyChangerDialog, WritesThePoliciesAndReadsThemBack)
     page->defaultPinBox()->setChecked(true);
     page->historyBox()->setChecked(true);
     page->historyChooser()->select("4");
-    AdminTest::save(dialog, "admin_pin_policies_dialog");
+    FrontendTest::saveSettled(dialog, "admin_pin_policies_dialog");
     change->click();
-    EXPECT_EQ(AdminTest::resultText(dialog), "PIN-code policies\nsuccessfully changed");
-    AdminTest::save(dialog, "admin_pin_policies_dialog_done");
+    EXPECT_EQ(FrontendTest::waitForOutcome(dialog).text, "PIN-code policies\nsuccessfully changed");
+    FrontendTest::saveSettled(dialog, "admin_pin_policies_dialog_done");
 
     const auto policies = Backend::getPinPoliciesInfo(tid);
     ASSERT_TRUE(policies.has_value());
@@ -80,11 +92,11 @@ TEST(PinPolicyChangerDialog, ForcesTheUserToChangeThePin)
     const tid_t tid = loggedInAdmin(kTouchKey);
     const auto before = Backend::getPinPoliciesInfo(tid);
     PinPolicyChangerDialog dialog(tid);
-    AdminTest::show(dialog);
+    FrontendTest::host(dialog, 760);
     ASSERT_NE(dialog.policiesPage(), nullptr);
     // As opened: force on, policies off.
-    AdminTest::button(*dialog.policiesPage(), "Change")->click();
-    EXPECT_EQ(AdminTest::resultText(dialog), "PIN-code policies\nsuccessfully changed");
+    FrontendTest::visibleButton(*dialog.policiesPage(), "Change")->click();
+    EXPECT_EQ(FrontendTest::waitForOutcome(dialog).text, "PIN-code policies\nsuccessfully changed");
     EXPECT_EQ(Backend::getPinPoliciesInfo(tid), before) << "no policies were written";
 
     Backend::logout(tid);
@@ -99,7 +111,7 @@ TEST(TouchSettingsDialog, WritesTheSettingsAndKeepsAValueOutsideTheLists)
     const tid_t tid = loggedInAdmin(kTouchKey);
     const Backend::Types::TouchSettings opened = Backend::getTouchSettings(tid).value();
     TouchSettingsDialog dialog(tid);
-    AdminTest::show(dialog);
+    FrontendTest::host(dialog, 760);
     auto* page = dialog.settingsPage();
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->streamSwitch()->isChecked(), opened.mode == 1);
@@ -107,9 +119,9 @@ TEST(TouchSettingsDialog, WritesTheSettingsAndKeepsAValueOutsideTheLists)
     EXPECT_EQ(page->waitChooser()->currentText(), Primitives::TouchSettingsPage::secondsText(opened.waitTime));
 
     page->waitChooser()->select("12 seconds");
-    AdminTest::save(dialog, "admin_touch_dialog");
+    FrontendTest::saveSettled(dialog, "admin_touch_dialog");
     page->changeButton()->click();
-    EXPECT_EQ(AdminTest::resultText(dialog), "Touch button settings successfully changed");
+    EXPECT_EQ(FrontendTest::waitForOutcome(dialog).text, "Touch button settings successfully changed");
 
     // One call with all three; the remember time the lists lack (15 s in the
     // demo set) is written back as it was.
@@ -124,14 +136,14 @@ TEST(TouchSettingsDialog, StreamSigningAndTimesRoundTrip)
     const tid_t tid = loggedInAdmin(kTouchKey);
     const Backend::Types::TouchSettings opened = Backend::getTouchSettings(tid).value();
     TouchSettingsDialog dialog(tid);
-    AdminTest::show(dialog);
+    FrontendTest::host(dialog, 760);
     auto* page = dialog.settingsPage();
     ASSERT_NE(page, nullptr);
     page->streamSwitch()->setChecked(opened.mode != 1);
     page->rememberChooser()->select("Don't memorize");
     page->waitChooser()->select("30 seconds");
     page->changeButton()->click();
-    EXPECT_EQ(AdminTest::resultText(dialog), "Touch button settings successfully changed");
+    EXPECT_EQ(FrontendTest::waitForOutcome(dialog).text, "Touch button settings successfully changed");
     EXPECT_EQ(Backend::getTouchSettings(tid), (Backend::Types::TouchSettings{opened.mode == 1 ? 0 : 1, 0, 30}));
 }
 
@@ -146,7 +158,7 @@ TEST(FormatTokenDialog, FormatsWithNewPinsRetriesLabelAndPolicies)
 {
     const tid_t tid = loggedInAdmin(kTouchKey);
     FormatTokenDialog dialog(tid, true);
-    AdminTest::show(dialog);
+    FrontendTest::host(dialog, 760);
     auto* page = dialog.formatPage();
     ASSERT_NE(page, nullptr);
     page->nameField()->setText("Formatted");
@@ -162,7 +174,7 @@ TEST(FormatTokenDialog, FormatsWithNewPinsRetriesLabelAndPolicies)
     page->changeRightChooser()->select("Admin");
     ASSERT_NE(page->policiesSwitch(), nullptr);
     page->policiesSwitch()->setChecked(true);
-    AdminTest::save(dialog, "admin_format_dialog");
+    FrontendTest::saveSettled(dialog, "admin_format_dialog");
     ASSERT_TRUE(page->continueButton()->isEnabled());
     page->continueButton()->click();
 
@@ -174,10 +186,10 @@ TEST(FormatTokenDialog, FormatsWithNewPinsRetriesLabelAndPolicies)
     policies->lowercaseBox()->setChecked(true);
     policies->historyBox()->setChecked(false);
     policies->forceSwitch()->setChecked(false);
-    AdminTest::save(dialog, "admin_format_dialog_policies");
-    AdminTest::button(*policies, "Change")->click();
-    EXPECT_EQ(AdminTest::resultText(dialog), "Formatting completed successfully");
-    AdminTest::save(dialog, "admin_format_dialog_done");
+    FrontendTest::saveSettled(dialog, "admin_format_dialog_policies");
+    FrontendTest::visibleButton(*policies, "Change")->click();
+    EXPECT_EQ(FrontendTest::waitForOutcome(dialog).text, "Formatting completed successfully");
+    FrontendTest::saveSettled(dialog, "admin_format_dialog_done");
 
     Backend::logout(tid);
     EXPECT_THROW(Backend::login(tid, UserType::User, kUserPin), Backend::PinIncorrectException);
@@ -205,7 +217,7 @@ TEST(FormatTokenDialog, KeptDefaultsGiveTheFactoryPinsThePageShows)
 {
     const tid_t tid = loggedInAdmin(kFlashKey);
     FormatTokenDialog dialog(tid, true);
-    AdminTest::show(dialog);
+    FrontendTest::host(dialog, 760);
     auto* page = dialog.formatPage();
     ASSERT_NE(page, nullptr);
     const Backend::FactoryDefaults defaults;
@@ -214,7 +226,7 @@ TEST(FormatTokenDialog, KeptDefaultsGiveTheFactoryPinsThePageShows)
     EXPECT_TRUE(page->userBlock()->factoryPinLabel()->text().endsWith(userPin));
     EXPECT_TRUE(page->adminBlock()->factoryPinLabel()->text().endsWith(adminPin));
     page->formatButton()->click();
-    EXPECT_EQ(AdminTest::resultText(dialog), "Formatting completed successfully");
+    EXPECT_EQ(FrontendTest::waitForOutcome(dialog).text, "Formatting completed successfully");
     Backend::logout(tid);
     EXPECT_NO_THROW(Backend::login(tid, UserType::User, userPin.toStdString()));
     Backend::logout(tid);
@@ -234,13 +246,13 @@ TEST(FormatTokenDialog, FlashWarningOnTheFlashModelOnly)
     for (const Kind& kind : {Kind{0x3A5F0102, true, "6"}, Kind{0x3A5F0101, false, "6"}, Kind{0x3A5F0103, false, "1"}}) {
         const tid_t tid = tokenWithSerial(kind.serial);
         FormatTokenDialog dialog(tid, false);
-        AdminTest::show(dialog);
+        FrontendTest::host(dialog, 760);
         ASSERT_NE(dialog.formatPage(), nullptr);
         auto* warning = dialog.formatPage()->findChild<Primitives::Kv3WarningWidget*>();
         EXPECT_EQ(warning != nullptr, kind.warning) << std::hex << kind.serial;
         if (warning != nullptr) {
             EXPECT_EQ(warning->linkLabel(), nullptr) << "no Admin login: the advice to save files";
-            AdminTest::save(dialog, "admin_format_dialog_flash");
+            FrontendTest::saveSettled(dialog, "admin_format_dialog_flash");
         }
         // Storage-only tokens offer minimal lengths from 1, the others from 6.
         dialog.formatPage()->userBlock()->minLengthChooser()->select("1");
@@ -269,13 +281,13 @@ template <typename Dialog, typename... Args>
 void expectRefusal(const char* picture, Args... args)
 {
     auto dialog = std::make_unique<Dialog>(args...);
-    AdminTest::show(*dialog);
+    FrontendTest::host(*dialog, 760);
     auto* prompt = dynamic_cast<AskPinDialog*>(dialog->overlay());
     ASSERT_NE(prompt, nullptr) << picture;
-    AdminTest::save(*dialog, picture);
+    FrontendTest::saveSettled(*dialog, picture);
     QSignalSpy closed(dialog.get(), &Primitives::Dialog::closeRequested);
-    ASSERT_NE(AdminTest::button(*prompt->pinPage(), "Close"), nullptr);
-    AdminTest::button(*prompt->pinPage(), "Close")->click();
+    ASSERT_NE(FrontendTest::visibleButton(*prompt->pinPage(), "Close"), nullptr);
+    FrontendTest::visibleButton(*prompt->pinPage(), "Close")->click();
     EXPECT_EQ(closed.count(), 1) << picture;
     EXPECT_EQ(dialog->currentPage(), nullptr) << picture;
 }
@@ -298,12 +310,12 @@ TEST(AdminDialogs, AdminPinPromptLeadsToThePage)
 {
     const tid_t tid = tokenWithSerial(kTouchKey);
     TouchSettingsDialog dialog(tid);
-    AdminTest::show(dialog);
+    FrontendTest::host(dialog, 760);
     auto* prompt = dynamic_cast<AskPinDialog*>(dialog.overlay());
     ASSERT_NE(prompt, nullptr);
     QTest::keyClicks(prompt->pinPage()->pinField()->pinEdit(), kAdminPin);
     prompt->pinPage()->continueButton()->click();
-    EXPECT_TRUE(AdminTest::waitUntil([&] { return dialog.settingsPage() != nullptr; }));
+    EXPECT_TRUE(FrontendTest::waitUntil([&] { return dialog.settingsPage() != nullptr; }));
     EXPECT_EQ(dialog.currentPage(), dialog.settingsPage());
     EXPECT_EQ(Backend::getAccessLevel(tid), Token::AccessLevel::Admin);
 }

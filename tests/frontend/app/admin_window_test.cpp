@@ -29,6 +29,7 @@
 #include "frontend/primitives/text_button.h"
 #include "frontend/primitives/touch_settings_page.h"
 #include "tests/backend/interface/interface_support.h"
+#include "tests/frontend/support/dialog_results.h"
 #include "tests/frontend/support/main_window_fixture.h"
 
 #include <QPointer>
@@ -91,18 +92,6 @@ protected:
         QTest::keyClicks(prompt->pinPage()->pinField()->pinEdit(), pin);
         click(prompt->pinPage()->continueButton());
     }
-
-    static QString resultText(Primitives::Dialog& dialog)
-    {
-        Primitives::StatusDialogPage* status = nullptr;
-        waitUntil([&] {
-            status = dynamic_cast<Primitives::StatusDialogPage*>(dialog.overlay());
-            return status != nullptr && status->textLabel() != nullptr && !status->textLabel()->text().isEmpty()
-                   && !status->textLabel()->text().contains("Warning! Don't disconnect")
-                   && status->textLabel()->text() != "Policy changing" && status->textLabel()->text() != "Changing settings";
-        });
-        return status != nullptr && status->textLabel() != nullptr ? status->textLabel()->text() : QString();
-    }
 };
 
 TEST_F(AdministrationThroughWindow, SetsPinPoliciesAndForcesTheUserPinChange)
@@ -125,7 +114,7 @@ TEST_F(AdministrationThroughWindow, SetsPinPoliciesAndForcesTheUserPinChange)
     settle();
     saveScreenshot("admin_window_policies_page");
     click(findChildWith<Primitives::TextButton>(policies, "Change"));
-    EXPECT_EQ(resultText(*dialog), "PIN-code policies\nsuccessfully changed");
+    EXPECT_EQ(waitForOutcome(*dialog).text, "PIN-code policies\nsuccessfully changed");
     saveScreenshot("admin_window_policies_done");
 
     const tid_t tid = tokenWithLabel("Touch Key");
@@ -156,7 +145,7 @@ TEST_F(AdministrationThroughWindow, SetsTheTouchSettings)
     settle();
     saveScreenshot("admin_window_touch_page");
     click(settings->changeButton());
-    EXPECT_EQ(resultText(*dialog), "Touch button settings successfully changed");
+    EXPECT_EQ(waitForOutcome(*dialog).text, "Touch button settings successfully changed");
     const auto written = Backend::getTouchSettings(tokenWithLabel("Touch Key"));
     ASSERT_TRUE(written.has_value());
     EXPECT_EQ(written->waitTime, 25u);
@@ -185,7 +174,7 @@ TEST_F(AdministrationThroughWindow, FormatsAndThePageShowsTheNewName)
     settle();
     saveScreenshot("admin_window_format_page");
     click(format->formatButton());
-    EXPECT_EQ(resultText(*dialog), "Formatting completed successfully");
+    EXPECT_EQ(waitForOutcome(*dialog).text, "Formatting completed successfully");
     saveScreenshot("admin_window_format_done");
 
     const tid_t tid = tokenWithSerial(interface_test::kTouchKey);

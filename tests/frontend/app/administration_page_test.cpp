@@ -1,13 +1,21 @@
 // The administration page: which rows and buttons it offers, and which are
 // enabled, for the token information and control mode; and the page itself
 // on the stand-in's demo tokens.
+#include "backend/source/backend_interface.h"
 #include "frontend/app/pages/administration.h"
 #include "frontend/app/pages/administration_rows.h"
 #include "frontend/primitives/desc_table.h"
+#include "frontend/primitives/dialog.h"
 #include "frontend/primitives/label.h"
+#include "frontend/primitives/status_dialog_page.h"
 #include "frontend/primitives/text_button.h"
-#include "tests/frontend/app/admin_test_support.h"
+#include "tests/backend/interface/interface_support.h"
+#include "tests/frontend/support/demo_backend.h"
+#include "tests/frontend/support/dialog_results.h"
+#include "tests/frontend/support/qt_test_env.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QVBoxLayout>
 
 #include <string>
@@ -150,10 +158,10 @@ TEST(AdministrationPage, BuildsFromTheTokenAndRebuildsInControlMode)
                                                    "Change+", "Change+", "Perform+"}));
     page.resize(700, 600);
     page.show();
-    AdminTest::save(page, "admin_page_control_mode");
+    FrontendTest::saveSettled(page, "admin_page_control_mode");
     TestEnv::useRussianCatalogue();
     page.updateContent();
-    AdminTest::save(page, "admin_page_control_mode_ru");
+    FrontendTest::saveSettled(page, "admin_page_control_mode_ru");
     TestEnv::useMessageIds();
     Backend::disableGodMode();
 }

@@ -4,28 +4,39 @@
 // prompt, and the gate's rule that only exactly the needed user will do.
 #include "frontend/app/ask_pin_dialog.h"
 
+#include "backend/source/backend_interface.h"
 #include "frontend/app/dialog_statuses.h"
 #include "frontend/app/left_attempts.h"
 #include "frontend/app/login_gate.h"
 #include "frontend/common/translation.h"
 #include "frontend/primitives/ask_pin_page.h"
+#include "frontend/primitives/dialog.h"
 #include "frontend/primitives/dialog_header.h"
 #include "frontend/primitives/dialog_pin_edit.h"
-#include "tests/frontend/app/dialog_test_support.h"
+#include "frontend/primitives/label.h"
+#include "frontend/primitives/pin_edit.h"
+#include "frontend/primitives/status_dialog_page.h"
+#include "frontend/primitives/text_button.h"
+#include "tests/backend/interface/interface_support.h"
+#include "tests/frontend/support/demo_backend.h"
+#include "tests/frontend/support/dialog_results.h"
+#include "tests/frontend/support/qt_test_env.h"
 
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using namespace dialog_test;
+// The demo tokens; the backend started once per process.
+[[maybe_unused]] testing::Environment* const environment = FrontendTest::addDemoBackend();
+
+using namespace FrontendTest;
 using namespace interface_test;
 using AccessLevel = Backend::Types::Token::AccessLevel;
 using Backend::UserType;
 using Backend::Types::tid_t;
-
-[[maybe_unused]] testing::Environment* const environment = testing::AddGlobalTestEnvironment(new DemoBackend);
 
 const AskPinDialog::Texts texts{QStringLiteral("Changing Zorvana label"),
                                 QStringLiteral("Enter User PIN-code\nto change Zorvana label"),
@@ -35,7 +46,7 @@ const AskPinDialog::Texts texts{QStringLiteral("Changing Zorvana label"),
 void submit(AskPinDialog& dialog, const QString& pin)
 {
     Primitives::PinEdit* field = dialog.pinPage()->pinField()->pinEdit();
-    type(field, pin);
+    retype(field, pin);
     QTest::keyClick(field, Qt::Key_Return);
 }
 
@@ -53,10 +64,10 @@ TEST(AskPinDialog, CorrectPinLogsTheOtherUserOutAndTheNeededOneIn)
     QSignalSpy closed(&dialog, &Primitives::Dialog::closeRequested);
 
     submit(dialog, kUserPin);
-    ASSERT_NE(statusShown(dialog), nullptr) << "a spinner covers the prompt while the login runs";
-    EXPECT_EQ(statusShown(dialog)->textLabel()->text(), QString());
+    ASSERT_NE(shownStatus(dialog), nullptr) << "a spinner covers the prompt while the login runs";
+    EXPECT_EQ(shownStatus(dialog)->textLabel()->text(), QString());
     ASSERT_TRUE(waitUntil([&] { return closed.count() == 1; }));
-    EXPECT_EQ(accessLevel(flash), AccessLevel::User);
+    EXPECT_EQ(Backend::getAccessLevel(flash), AccessLevel::User);
 
     // The Admin the same way, over the User now logged in.
     AskPinDialog admin(flash, UserType::Admin, texts);
@@ -64,7 +75,7 @@ TEST(AskPinDialog, CorrectPinLogsTheOtherUserOutAndTheNeededOneIn)
     QSignalSpy adminClosed(&admin, &Primitives::Dialog::closeRequested);
     submit(admin, kAdminPin);
     ASSERT_TRUE(waitUntil([&] { return adminClosed.count() == 1; }));
-    EXPECT_EQ(accessLevel(flash), AccessLevel::Admin);
+    EXPECT_EQ(Backend::getAccessLevel(flash), AccessLevel::Admin);
 }
 
 TEST(AskPinDialog, WrongPinShowsTheTriesTheTokenHasLeft)
@@ -78,19 +89,19 @@ TEST(AskPinDialog, WrongPinShowsTheTriesTheTokenHasLeft)
     submit(dialog, QStringLiteral("11111111"));
     ASSERT_TRUE(waitUntil([&] { return incorrect.count() == 1; }));
     EXPECT_EQ(dialog.overlay(), nullptr) << "back on the prompt";
-    saveShot(dialog, QStringLiteral("ask_pin_dialog_wrong_pin"));
+    saveHosted(dialog, QStringLiteral("ask_pin_dialog_wrong_pin"));
     const auto left = Backend::getTokenInfo(flash).userRetriesLeft;
     EXPECT_EQ(left, 9u);
     EXPECT_EQ(incorrect.at(0).at(0).value<std::uint8_t>(), left);
     EXPECT_EQ(dialog.pinPage()->pinField()->errorLine()->text(),
               formatToQString("Bad PIN-code. {1} attempts left", static_cast<std::uint32_t>(left)));
     EXPECT_EQ(closed.count(), 0);
-    EXPECT_EQ(accessLevel(flash), AccessLevel::NotLoggedIn) << "the Admin logged in before stays logged out";
+    EXPECT_EQ(Backend::getAccessLevel(flash), AccessLevel::NotLoggedIn) << "the Admin logged in before stays logged out";
 
     // Another try with the right PIN goes through.
     submit(dialog, kUserPin);
     ASSERT_TRUE(waitUntil([&] { return closed.count() == 1; }));
-    EXPECT_EQ(accessLevel(flash), AccessLevel::User);
+    EXPECT_EQ(Backend::getAccessLevel(flash), AccessLevel::User);
 }
 
 TEST(AskPinDialog, LastTryUsedOrPinLockedShowsTheBlockedPage)
@@ -102,24 +113,25 @@ TEST(AskPinDialog, LastTryUsedOrPinLockedShowsTheBlockedPage)
     QSignalSpy closed(&dialog, &Primitives::Dialog::closeRequested);
     submit(dialog, QStringLiteral("11111111"));
     const Outcome blocked{QStringLiteral("User PIN-code is blocked"), texts.failureTitle, {QStringLiteral("Close")}};
-    EXPECT_EQ(outcomeOf(waitForOutcome(dialog)), blocked);
-    EXPECT_EQ(statusShown(dialog)->header()->titleLabel()->text(), texts.title);
-    saveShot(dialog, QStringLiteral("ask_pin_dialog_blocked"));
+    Primitives::StatusDialogPage& blockedPage = waitForResultPage(dialog);
+    EXPECT_EQ(outcomeOf(&blockedPage), blocked);
+    EXPECT_EQ(blockedPage.header()->titleLabel()->text(), texts.title);
+    saveHosted(dialog, QStringLiteral("ask_pin_dialog_blocked"));
 
     // The only way on is Close, which ends the dialog.
-    statusShown(dialog)->findChild<Primitives::TextButton*>()->click();
+    blockedPage.findChild<Primitives::TextButton*>()->click();
     EXPECT_EQ(closed.count(), 1);
 
     // A PIN that is blocked already: the same page.
     AskPinDialog again(named, UserType::User, texts);
     submit(again, kUserPin);
-    EXPECT_EQ(outcomeOf(waitForOutcome(again)), blocked);
+    EXPECT_EQ(waitForOutcome(again), blocked);
 
     const tid_t bluetooth = tokenWithSerial(kBluetoothKey);
     AskPinDialog admin(bluetooth, UserType::Admin, texts);
     useWrongPins(bluetooth, UserType::Admin, 9);
     submit(admin, QStringLiteral("11111111"));
-    EXPECT_EQ(outcomeOf(waitForOutcome(admin)),
+    EXPECT_EQ(waitForOutcome(admin),
               (Outcome{QStringLiteral("Admin PIN-code is blocked"), texts.failureTitle, {QStringLiteral("Close")}}));
 }
 
@@ -134,8 +146,8 @@ TEST(AskPinDialog, TokenGoneShowsTheFailurePage)
                                              "Zorvana was disconnected"),
                           QString(),
                           {QStringLiteral("Close")}};
-    EXPECT_EQ(outcomeOf(waitForOutcome(dialog)), failure);
-    saveShot(dialog, QStringLiteral("ask_pin_dialog_failure"));
+    EXPECT_EQ(waitForOutcome(dialog), failure);
+    saveHosted(dialog, QStringLiteral("ask_pin_dialog_failure"));
     EXPECT_EQ(getLeftAttempts(named, UserType::User), -1) << "nothing to read on a token that is gone";
 }
 
@@ -160,7 +172,7 @@ TEST(AskPinDialog, ClosingThePromptRequestsTheCloseAsASuccessDoes)
     QSignalSpy closed(&dialog, &Primitives::Dialog::closeRequested);
     dialog.pinPage()->findChildren<Primitives::TextButton*>().first()->click();
     EXPECT_EQ(closed.count(), 1);
-    EXPECT_EQ(accessLevel(flash), AccessLevel::NotLoggedIn);
+    EXPECT_EQ(Backend::getAccessLevel(flash), AccessLevel::NotLoggedIn);
 }
 
 // A dialog behind the gate: it counts how often it went on.
@@ -198,7 +210,7 @@ TEST(LoginGate, OnlyExactlyTheNeededUserLetsTheDialogGoOn)
     submit(*needsUser.prompt(), kUserPin);
     ASSERT_TRUE(waitUntil([&] { return needsUser.proceeded == 1; }));
     EXPECT_EQ(closed.count(), 0);
-    EXPECT_EQ(accessLevel(flash), AccessLevel::User);
+    EXPECT_EQ(Backend::getAccessLevel(flash), AccessLevel::User);
     EXPECT_FALSE(LoginGate::isLoggedInAs(flash, UserType::Admin));
 
     GatedDialog alreadyUser(flash, UserType::User);
@@ -221,7 +233,7 @@ TEST(LoginGate, ThePromptEndingWithoutTheLoginClosesTheDialog)
     QSignalSpy blockedClosed(&blocked, &Primitives::Dialog::closeRequested);
     AskPinDialog* prompt = blocked.prompt();
     submit(*prompt, kUserPin);
-    waitForOutcome(*prompt)->findChild<Primitives::TextButton*>()->click();
+    waitForResultPage(*prompt).findChild<Primitives::TextButton*>()->click();
     EXPECT_EQ(blockedClosed.count(), 1);
     EXPECT_EQ(blocked.proceeded, 0);
 }

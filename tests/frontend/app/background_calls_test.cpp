@@ -5,6 +5,8 @@
 
 #include "backend/source/backend_interface.h"
 #include "tests/backend/interface/interface_support.h"
+#include "tests/frontend/support/demo_backend.h"
+#include "tests/frontend/support/ui_wait.h"
 
 #include <QCoreApplication>
 #include <QFutureWatcher>
@@ -25,26 +27,7 @@ namespace {
 
 using namespace interface_test;
 
-class RunningBackend : public testing::Environment {
-public:
-    void SetUp() override
-    {
-        folders_ = std::make_unique<Folders>();
-        tool({"demo"});
-        ASSERT_NO_THROW(Backend::initBackend());
-    }
-    void TearDown() override
-    {
-        QThreadPool::globalInstance()->waitForDone();
-        EXPECT_NO_THROW(Backend::deinitBackend());
-        folders_.reset();
-    }
-
-private:
-    std::unique_ptr<Folders> folders_;
-};
-
-[[maybe_unused]] testing::Environment* const environment = testing::AddGlobalTestEnvironment(new RunningBackend);
+[[maybe_unused]] testing::Environment* const environment = FrontendTest::addDemoBackend();
 
 template <typename R>
 Utils::ResHolder<R> resultOf(QFuture<Utils::ResHolder<R>> future)
@@ -158,7 +141,7 @@ TEST(BackgroundCalls, TheWatcherHandsTheResultToTheGuiThread)
         return Backend::getTokenList();
     }));
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return handlerThread != nullptr; }, 30000));
+    ASSERT_TRUE(FrontendTest::waitUntil([&] { return handlerThread != nullptr; }));
     EXPECT_EQ(handlerThread, qApp->thread());
     EXPECT_NE(workerThread.load(), qApp->thread());
     EXPECT_EQ(tokens, Backend::getTokenList());

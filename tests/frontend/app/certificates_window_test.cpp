@@ -158,7 +158,7 @@ protected:
     void closeResult(Primitives::Dialog& dialog)
     {
         QPointer<Primitives::Dialog> guard(&dialog);
-        click(object_dialogs_test::buttonNamed(*object_dialogs_test::shownStatus(dialog), "Close"));
+        click(object_dialogs_test::buttonNamed(object_dialogs_test::waitForResultPage(dialog), "Close"));
         EXPECT_TRUE(waitUntil([&] { return window().hostedDialog() == nullptr && guard.isNull(); }));
     }
 };

@@ -2,5 +2,5 @@
 # in a process of its own, each starting the backend once.
 zv_add_qt_test(frontend_app_device_info_test
   SOURCES device_info_test.cpp
-  LIBS zv_frontend_app zv_interface_test_support)
+  LIBS zv_frontend_app zv_demo_backend_test_support)
 add_dependencies(frontend_app_device_info_test zvpkcs11vpx zv-softtoken zv_catalogues)

@@ -10,6 +10,7 @@
 #include "frontend/primitives/desc_table.h"
 #include "frontend/primitives/label.h"
 #include "tests/backend/interface/interface_support.h"
+#include "tests/frontend/support/demo_backend.h"
 #include "tests/frontend/support/qt_test_env.h"
 
 #include <QApplication>
@@ -43,26 +44,7 @@ using Page::DeviceInfo;
 using Field = std::pair<std::string, DeviceInfo::FieldValue>;
 using Fields = std::vector<Field>;
 
-class DemoBackend : public testing::Environment {
-public:
-    void SetUp() override
-    {
-        folders = std::make_unique<Folders>();
-        tool({"demo"});
-        ASSERT_NO_THROW(Backend::initBackend());
-    }
-
-    void TearDown() override
-    {
-        EXPECT_NO_THROW(Backend::deinitBackend());
-        folders.reset();
-    }
-
-private:
-    std::unique_ptr<Folders> folders;
-};
-
-[[maybe_unused]] testing::Environment* const environment = testing::AddGlobalTestEnvironment(new DemoBackend);
+[[maybe_unused]] testing::Environment* const environment = FrontendTest::addDemoBackend();
 
 // A table row as shown: the name, and the texts of the value cell's labels.
 struct Row {

@@ -27,8 +27,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -298,21 +298,28 @@ TEST_F(WindowOnDemoTokens, UpdatesReachTheTileAndUnlistedTokensAreIgnored)
 
 TEST_F(WindowOnDemoTokens, DestructionWaitsForBackgroundCalls)
 {
-    std::atomic<bool> windowSeen{false};
-    std::atomic<bool> finished{false};
-    std::atomic<bool> started{false};
-    Utils::runNonBlocking([&] {
-        started = true;
-        // Long enough for the window to be well into its destruction.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        windowSeen = getMainWindow() != nullptr;
+    // Shared with the worker, which may outlive a failed test's stack.
+    struct Call {
+        std::promise<void> destroying;
+        std::atomic<bool> started{false};
+        std::atomic<bool> windowSeen{false};
+        std::atomic<bool> finished{false};
+    };
+    const auto call = std::make_shared<Call>();
+    Utils::runNonBlocking([call, destroying = call->destroying.get_future().share()] {
+        call->started = true;
+        // Held until the window's destruction begins: the call is in flight
+        // then however fast or slow the machine is.
+        destroying.wait_for(kDeadline);
+        call->windowSeen = getMainWindow() != nullptr;
         Backend::getTokenList();
-        finished = true;
+        call->finished = true;
     });
-    ASSERT_TRUE(waitUntil([&] { return started.load(); }));
+    ASSERT_TRUE(waitUntil([&] { return call->started.load(); }));
+    call->destroying.set_value();
     destroyWindow();
-    EXPECT_TRUE(finished);
-    EXPECT_TRUE(windowSeen);
+    EXPECT_TRUE(call->finished) << "the destructor returned before the call ended";
+    EXPECT_TRUE(call->windowSeen);
     EXPECT_EQ(getMainWindow(), nullptr);
 }
 

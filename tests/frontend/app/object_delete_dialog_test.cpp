@@ -218,13 +218,13 @@ TEST(DeleteObjectDialog, Pictures)
     DeleteObjectDialog dialog(tid, Backend::getObjectList(tid).front());
     host(dialog);
     ASSERT_TRUE(waitForPinPrompt(dialog));
-    screenshot(dialog, "delete_dialog_login");
+    saveSettled(dialog, "delete_dialog_login");
     enterPin(dialog, kUserPin);
     ASSERT_TRUE(waitForConfirmation(dialog));
-    screenshot(dialog, "delete_dialog_confirmation");
+    saveSettled(dialog, "delete_dialog_confirmation");
     buttonNamed(*confirmationPage(dialog), translateToQString("Delete"))->click();
     waitForResult(dialog);
-    screenshot(dialog, "delete_dialog_success");
+    saveSettled(dialog, "delete_dialog_success");
 
     const auto classic = tokenWithSerial(kClassicKey);
     Backend::login(classic, Backend::UserType::User, kClassicUserPin);
@@ -233,7 +233,7 @@ TEST(DeleteObjectDialog, Pictures)
     DeleteObjectDialog refusing(classic, Backend::getObjectList(classic).front());
     host(refusing);
     waitForResult(refusing);
-    screenshot(refusing, "delete_dialog_refused");
+    saveSettled(refusing, "delete_dialog_refused");
     Backend::logout(classic);
     TestEnv::useMessageIds();
 }

@@ -12,7 +12,7 @@ zv_add_qt_test(frontend_app_object_dialogs_test
     ${CMAKE_CURRENT_LIST_DIR}/object_delete_dialog_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/object_import_dialog_test.cpp
     ${PROJECT_SOURCE_DIR}/tests/backend/interface/object_test_support.cpp
-  LIBS zv_frontend_app zv_interface_test_support ${CMAKE_DL_LIBS})
+  LIBS zv_frontend_app zv_demo_backend_test_support zv_frontend_test_support ${CMAKE_DL_LIBS})
 target_compile_definitions(frontend_app_object_dialogs_test PRIVATE ${ZV_OBJECT_DIALOG_TEST_DATA})
 add_dependencies(frontend_app_object_dialogs_test zvpkcs11vpx zv-softtoken zv_catalogues)
 
@@ -22,5 +22,5 @@ zv_add_qt_test(frontend_app_object_dialogs_window_test
     ${CMAKE_CURRENT_LIST_DIR}/object_dialogs_window_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/object_dialogs_test_support.cpp
     ${PROJECT_SOURCE_DIR}/tests/backend/interface/object_test_support.cpp
-  LIBS zv_main_window_test_support zv_interface_test_support ${CMAKE_DL_LIBS})
+  LIBS zv_main_window_test_support zv_frontend_test_support zv_interface_test_support ${CMAKE_DL_LIBS})
 target_compile_definitions(frontend_app_object_dialogs_window_test PRIVATE ${ZV_OBJECT_DIALOG_TEST_DATA})

@@ -54,9 +54,9 @@ protected:
     void closeResult(Primitives::Dialog& dialog)
     {
         QPointer<Primitives::Dialog> guard(&dialog);
-        buttonNamed(*shownStatus(dialog), translateToQString("Close"))->click();
-        EXPECT_TRUE(MainWindowTest::waitUntil([&] { return window().hostedDialog() == nullptr; }));
-        EXPECT_TRUE(MainWindowTest::waitUntil([&] { return guard.isNull(); })) << "the window deletes it";
+        buttonNamed(waitForResultPage(dialog), translateToQString("Close"))->click();
+        EXPECT_TRUE(waitUntil([&] { return window().hostedDialog() == nullptr; }));
+        EXPECT_TRUE(waitUntil([&] { return guard.isNull(); })) << "the window deletes it";
     }
 };
 
@@ -88,7 +88,7 @@ TEST_F(ObjectDialogsInTheWindow, CertificateExportedThenDeletedWithItsKeyPair)
     QSignalSpy deleted(deleting, &DeleteObjectDialog::objectDeleted);
     host(deleting, tid);
     enterPin(*deleting, interface_test::kUserPin);
-    ASSERT_TRUE(object_dialogs_test::waitUntil([&] {
+    ASSERT_TRUE(waitUntil([&] {
         return deleting->overlay() == nullptr &&
                dynamic_cast<Primitives::DeleteObjectPage*>(deleting->currentPage()) != nullptr;
     }));

@@ -116,17 +116,17 @@ TEST(ExportCertDialog, Pictures)
         ExportCertDialog dialog(demoUserCertificate());
         host(dialog);
         dialog.exportPage()->pemOption()->click();
-        screenshot(dialog, "export_dialog_page");
+        saveSettled(dialog, "export_dialog_page");
         chooseInDialog(*dialog.exportPage(), "picture");
         waitForResult(dialog);
-        screenshot(dialog, "export_dialog_success");
+        saveSettled(dialog, "export_dialog_success");
     }
     {
         ExportCertDialog dialog(demoUserCertificate());
         host(dialog);
         dialog.exportPage()->onFileSelected(QString::fromStdString((scratch() / "missing" / "x.cer").string()));
         waitForResult(dialog);
-        screenshot(dialog, "export_dialog_failed");
+        saveSettled(dialog, "export_dialog_failed");
     }
     TestEnv::useMessageIds();
 }

@@ -78,7 +78,7 @@ Step nextStep(const Primitives::Dialog& dialog, const QPointer<QWidget>& previou
                 return true;
             }
         }
-        const auto* status = statusOverlay(dialog);
+        const auto* status = dynamic_cast<const Primitives::StatusDialogPage*>(dialog.overlay());
         if (status != nullptr && !status->findChildren<Primitives::TextButton*>().isEmpty()) {
             step = Step::Result;
             return true;
@@ -364,19 +364,19 @@ TEST(ImportCertDialog, Pictures)
     const Answers answers{kContainerPassword, true, [&](ImportCertDialog& dialog, Step step) {
                               switch (step) {
                               case Step::FilePage:
-                                  screenshot(dialog, "import_dialog_file");
+                                  saveSettled(dialog, "import_dialog_file");
                                   break;
                               case Step::PasswordPage:
-                                  screenshot(dialog, "import_dialog_password");
+                                  saveSettled(dialog, "import_dialog_password");
                                   break;
                               case Step::Login:
-                                  screenshot(dialog, "import_dialog_login");
+                                  saveSettled(dialog, "import_dialog_login");
                                   break;
                               case Step::Confirmation:
-                                  screenshot(dialog, "import_dialog_confirmation");
+                                  saveSettled(dialog, "import_dialog_confirmation");
                                   break;
                               case Step::Result:
-                                  screenshot(dialog, "import_dialog_success");
+                                  saveSettled(dialog, "import_dialog_success");
                                   break;
                               }
                           }};
@@ -385,7 +385,7 @@ TEST(ImportCertDialog, Pictures)
     ImportCertDialog failing(tid);
     host(failing);
     importFile(failing, kObjectsData / "garbage.bin", {});
-    screenshot(failing, "import_dialog_failed");
+    saveSettled(failing, "import_dialog_failed");
     TestEnv::useMessageIds();
 }
 

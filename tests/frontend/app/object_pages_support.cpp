@@ -2,9 +2,8 @@
 
 #include "frontend/app/pages/certificates.h"
 #include "tests/backend/interface/interface_support.h"
+#include "tests/frontend/support/ui_wait.h"
 #include "tests/support/generated_certificates.h"
-
-#include <QTest>
 
 #include <openssl/evp.h>
 #include <openssl/x509.h>
@@ -68,7 +67,7 @@ void writeTokens(int crowdedCertificates)
 
 bool waitForLoads(Page::Certificates& page)
 {
-    return QTest::qWaitFor([&page] { return page.pendingLoads() == 0; }, 30000);
+    return FrontendTest::waitUntil([&page] { return page.pendingLoads() == 0; });
 }
 
 } // namespace object_pages_test

@@ -20,7 +20,10 @@
 #include "frontend/primitives/token_without_objects.h"
 #include "tests/backend/interface/interface_support.h"
 #include "tests/frontend/app/object_pages_support.h"
+#include "tests/frontend/support/demo_backend.h"
 #include "tests/frontend/support/qt_test_env.h"
+#include "tests/frontend/support/shown_texts.h"
+#include "tests/frontend/support/ui_wait.h"
 #include "tests/frontend/support/window_shows.h"
 
 #include <QApplication>
@@ -47,26 +50,7 @@ using Area = Primitives::ContextArea;
 using Page::Certificates;
 using Page::ObjectInfo;
 
-class DemoBackend : public testing::Environment {
-public:
-    void SetUp() override
-    {
-        folders = std::make_unique<Folders>();
-        writeTokens(3);
-        ASSERT_NO_THROW(Backend::initBackend());
-    }
-
-    void TearDown() override
-    {
-        EXPECT_NO_THROW(Backend::deinitBackend());
-        folders.reset();
-    }
-
-private:
-    std::unique_ptr<Folders> folders;
-};
-
-[[maybe_unused]] testing::Environment* const environment = testing::AddGlobalTestEnvironment(new DemoBackend);
+[[maybe_unused]] testing::Environment* const environment = FrontendTest::addDemoBackend([] { writeTokens(3); });
 
 // A summary as shown: its label texts top to bottom.
 QStringList linesOf(const Primitives::ObjectShortDesc* item)
@@ -104,11 +88,6 @@ struct HostedPage {
         QObject::connect(page, &Primitives::PageNavigator::Page::openNewPageRequested, &navigator,
                          &Primitives::PageNavigator::pushPage);
         EXPECT_TRUE(waitForLoads(*page));
-    }
-
-    void settle()
-    {
-        QTest::qWait(300);  // spinners and button fades
     }
 
     Certificates* page;
@@ -165,8 +144,7 @@ TEST(CertificatesPage, ListsTheFlashKeysObjectsInTheirGroups)
     QTest::mouseClick(page.objectList()->items()[1], Qt::LeftButton);
     EXPECT_TRUE(page.selectedObject().has_value());
     EXPECT_EQ(page.buttons().front(), (Area::Button{Area::View, true}));
-    hosted.settle();
-    TestEnv::saveScreenshot(hosted.navigator, "certificates_flash_key");
+    FrontendTest::saveSettled(hosted.navigator, "certificates_flash_key");
 }
 
 TEST(CertificatesPage, KeyPairsAndControlModeMenus)
@@ -191,8 +169,7 @@ TEST(CertificatesPage, KeyPairsAndControlModeMenus)
     ASSERT_EQ(entries.size(), 2);
     EXPECT_EQ(entries[0]->type(), Primitives::CertMenuEntry::View);
     EXPECT_EQ(entries[1]->type(), Primitives::CertMenuEntry::Delete);
-    hosted.settle();
-    TestEnv::saveScreenshot(hosted.navigator, "certificates_touch_key_control_mode");
+    FrontendTest::saveSettled(hosted.navigator, "certificates_touch_key_control_mode");
     Backend::disableGodMode();
 }
 
@@ -212,8 +189,7 @@ TEST(CertificatesPage, TokenWithoutObjectsShowsThePlaceholder)
     EXPECT_TRUE(waitForLoads(page));
     EXPECT_TRUE(page.placeholder()->refreshButton()->isEnabled());
     EXPECT_FALSE(page.showsList());
-    hosted.settle();
-    TestEnv::saveScreenshot(hosted.navigator, "certificates_without_objects");
+    FrontendTest::saveSettled(hosted.navigator, "certificates_without_objects");
 }
 
 TEST(CertificatesPage, BuildingAndLoadingItOpensNoWindow)
@@ -269,6 +245,13 @@ struct GatedReader {
         };
     }
 
+    // Whether the first call is being held.
+    bool holding()
+    {
+        std::lock_guard lock(mutex);
+        return calls >= 1 && !open;
+    }
+
     void release()
     {
         std::lock_guard lock(mutex);
@@ -287,7 +270,7 @@ TEST(CertificatesPage, TheLatestLoadWinsOverAnOlderSlowOne)
 
     page.reload();  // held: would show an empty token
     page.reload();  // the latest: the two objects
-    QTest::qWait(200);
+    ASSERT_TRUE(FrontendTest::waitUntil([&] { return gate.holding(); }));
     gate.release();
     ASSERT_TRUE(waitForLoads(page));
     EXPECT_TRUE(page.showsList()) << "the older, empty result never shows";
@@ -304,11 +287,12 @@ TEST(CertificatesPage, APageGoneBeforeItsLoadEndsIgnoresTheResult)
         ASSERT_TRUE(waitForLoads(*page));
         page->setObjectListReader(gate.reader());
         page->reload();
+        ASSERT_TRUE(FrontendTest::waitUntil([&] { return gate.holding(); })) << "the load is under way";
     }
     gate.release();
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
-    SUCCEED();
+    EXPECT_EQ(gate.calls, 1) << "the load ended after its page was gone, and nothing else read";
 }
 
 TEST(CertificatesPage, NamesWithMarkupAndCertificatesWithoutCommonNameAreShown)
@@ -329,8 +313,7 @@ TEST(CertificatesPage, NamesWithMarkupAndCertificatesWithoutCommonNameAreShown)
     const auto entries = page.objectList()->items()[1]->menu()->findChildren<Primitives::CertMenuEntry*>();
     ASSERT_EQ(entries.size(), 3);
     EXPECT_EQ(entries[1]->type(), Primitives::CertMenuEntry::Delete);
-    hosted.settle();
-    TestEnv::saveScreenshot(hosted.navigator, "certificates_markup_names");
+    FrontendTest::saveSettled(hosted.navigator, "certificates_markup_names");
     Backend::disableGodMode();
 }
 
@@ -416,8 +399,7 @@ TEST(ObjectInfoPage, ViewingACertificateShowsItsFieldsAndCopiesThePublicKey)
         }
     }
     EXPECT_EQ(copyButtons, 1) << "only the public key row copies";
-    QTest::qWait(300);
-    TestEnv::saveScreenshot(hosted.navigator, "object_info_certificate");
+    FrontendTest::saveSettled(hosted.navigator, "object_info_certificate");
 }
 
 TEST(ObjectInfoPage, UnfoldingWithTheUserLoggedInShowsTheKeyState)
@@ -446,8 +428,7 @@ TEST(ObjectInfoPage, UnfoldingWithTheUserLoggedInShowsTheKeyState)
     navigator.setAutoFillBackground(true);
     navigator.resize(720, 560);
     navigator.show();
-    QTest::qWait(300);
-    TestEnv::saveScreenshot(navigator, "object_info_key_pair");
+    FrontendTest::saveSettled(navigator, "object_info_key_pair");
 }
 
 TEST(ObjectInfoPage, DatesReadAsTheTableSays)
@@ -464,22 +445,26 @@ TEST(ObjectInfoPage, DatesReadAsTheTableSays)
     EXPECT_THROW(ObjectInfo::formatDate(date), std::out_of_range);
 }
 
+// Each page in Russian as the content area shows it: every text translated
+// and whole, and a picture saved.
 TEST(ObjectInfoPage, RussianPagesLookFinished)
 {
     TestEnv::useRussianCatalogue();
+    const auto looksFinished = [](QWidget& page, const char* name) {
+        FrontendTest::saveSettled(page, name);
+        EXPECT_TRUE(FrontendTest::textsTranslated(page)) << name;
+        EXPECT_TRUE(FrontendTest::textsFit(page)) << name;
+    };
     {
         HostedPage hosted(kFlashKey);
-        hosted.settle();
-        TestEnv::saveScreenshot(hosted.navigator, "certificates_flash_key_ru");
+        looksFinished(hosted.navigator, "certificates_flash_key_ru");
         hosted.page->onActionClicked(hosted.page->objectList()->items()[0]->objectId(), Primitives::CertMenuEntry::View);
         ASSERT_EQ(hosted.navigator.pageCount(), 2);
-        QTest::qWait(300);
-        TestEnv::saveScreenshot(hosted.navigator, "object_info_certificate_ru");
+        looksFinished(hosted.navigator, "object_info_certificate_ru");
     }
     {
         HostedPage hosted(kClassicKey);
-        hosted.settle();
-        TestEnv::saveScreenshot(hosted.navigator, "certificates_without_objects_ru");
+        looksFinished(hosted.navigator, "certificates_without_objects_ru");
     }
     TestEnv::useMessageIds();
 }

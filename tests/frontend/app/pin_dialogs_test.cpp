@@ -7,22 +7,34 @@
 #include "frontend/app/pin_rules.h"
 #include "frontend/app/unlock_pin_dialog.h"
 
+#include "backend/source/backend_interface.h"
 #include "frontend/app/ask_pin_dialog.h"
+#include "frontend/app/utils/secret_text.h"
 #include "frontend/common/translation.h"
 #include "frontend/primitives/ask_pin_page.h"
 #include "frontend/primitives/change_label_page.h"
 #include "frontend/primitives/combo_box.h"
+#include "frontend/primitives/dialog.h"
 #include "frontend/primitives/dialog_header.h"
 #include "frontend/primitives/dialog_line_edit.h"
 #include "frontend/primitives/dialog_pin_edit.h"
 #include "frontend/primitives/dialog_pin_error.h"
+#include "frontend/primitives/label.h"
 #include "frontend/primitives/option_switch.h"
-#include "frontend/app/utils/secret_text.h"
+#include "frontend/primitives/pin_edit.h"
+#include "frontend/primitives/status_dialog_page.h"
+#include "frontend/primitives/text_button.h"
+#include "tests/backend/interface/interface_support.h"
 #include "tests/backend/interface/object_test_support.h"
 #include "tests/backend/log_capture.h"
-#include "tests/frontend/app/dialog_test_support.h"
+#include "tests/frontend/support/demo_backend.h"
+#include "tests/frontend/support/dialog_results.h"
+#include "tests/frontend/support/qt_test_env.h"
+#include "tests/frontend/support/shown_texts.h"
 
 #include <QSignalSpy>
+#include <QTest>
+#include <QThreadPool>
 
 #include <dlfcn.h>
 
@@ -30,35 +42,22 @@
 
 namespace {
 
-using namespace dialog_test;
+using namespace FrontendTest;
 using namespace interface_test;
 using AccessLevel = Backend::Types::Token::AccessLevel;
 using Backend::UserType;
 using Backend::Types::tid_t;
 using Primitives::ChangePinPage;
 
-[[maybe_unused]] testing::Environment* const environment = testing::AddGlobalTestEnvironment(new DemoBackend);
+[[maybe_unused]] testing::Environment* const environment = addDemoBackend();
 
 const QString corrupted = translateToQString(
     "Can't execute action, because\napplication was corrupted.\nPossibly, Zorvana was disconnected");
 const QStringList closeOnly{QStringLiteral("Close")};
 
-// Whether the PIN logs the user in (whoever was logged in is logged out first).
-bool logsIn(tid_t token, UserType user, const std::string& pin)
-{
-    try {
-        if (accessLevel(token) != AccessLevel::NotLoggedIn) Backend::logout(token);
-        Backend::login(token, user, pin);
-        Backend::logout(token);
-        return true;
-    } catch (const Backend::BackendInterfaceException&) {
-        return false;
-    }
-}
-
 void typeInto(ChangePinPage* page, ChangePinPage::PinField kind, const QString& text)
 {
-    type(page->pinField(kind)->pinEdit(), text);
+    retype(page->pinField(kind)->pinEdit(), text);
 }
 
 // Fills the change page and presses "Change".
@@ -82,9 +81,9 @@ TEST(ChangePinDialog, UserPinChanged)
     ASSERT_NE(dialog.changePage(), nullptr);
     EXPECT_EQ(dialog.changePage()->header()->titleLabel()->text(), QStringLiteral("Changing User PIN-code"));
     requestChange(dialog, kUserPin, QStringLiteral("24681357"));
-    EXPECT_EQ(outcomeOf(waitForOutcome(dialog)), (Outcome{QStringLiteral("PIN code changed successfully"), {}, closeOnly}));
-    saveShot(dialog, QStringLiteral("change_pin_dialog_success"));
-    EXPECT_EQ(accessLevel(flash), AccessLevel::User) << "the login user stays logged in";
+    EXPECT_EQ(waitForOutcome(dialog), (Outcome{QStringLiteral("PIN code changed successfully"), {}, closeOnly}));
+    saveHosted(dialog, QStringLiteral("change_pin_dialog_success"));
+    EXPECT_EQ(Backend::getAccessLevel(flash), AccessLevel::User) << "the login user stays logged in";
     EXPECT_TRUE(logsIn(flash, UserType::User, "24681357"));
     EXPECT_FALSE(logsIn(flash, UserType::User, kUserPin));
 }
@@ -98,16 +97,16 @@ TEST(ChangePinDialog, AdminPinChangedAndTooShortOneRefusedByTheToken)
 
     // The page has no rules for the Admin PIN: the token refuses the length.
     requestChange(dialog, kAdminPin, QStringLiteral("123"));
-    EXPECT_EQ(outcomeOf(waitForOutcome(dialog)),
+    EXPECT_EQ(waitForOutcome(dialog),
               (Outcome{QStringLiteral("PIN code does not meet PIN policies"),
                        QStringLiteral("Can't change Administrator PIN-code"), closeOnly}));
-    saveShot(dialog, QStringLiteral("change_pin_dialog_policies"));
+    saveHosted(dialog, QStringLiteral("change_pin_dialog_policies"));
     EXPECT_TRUE(logsIn(flash, UserType::Admin, kAdminPin));
 
     ChangePinDialog again(flash, UserType::Admin);
     requestChange(again, kAdminPin, QStringLiteral("97531864"));
-    EXPECT_EQ(outcomeOf(waitForOutcome(again)).text, QStringLiteral("PIN code changed successfully"));
-    EXPECT_EQ(accessLevel(flash), AccessLevel::Admin);
+    EXPECT_EQ(waitForOutcome(again).text, QStringLiteral("PIN code changed successfully"));
+    EXPECT_EQ(Backend::getAccessLevel(flash), AccessLevel::Admin);
     EXPECT_TRUE(logsIn(flash, UserType::Admin, "97531864"));
 }
 
@@ -121,7 +120,7 @@ TEST(ChangePinDialog, TooShortUserPinRefusedByTheRules)
     typeInto(page, ChangePinPage::NewPin, QStringLiteral("1357"));
     typeInto(page, ChangePinPage::Confirmation, QStringLiteral("1357"));
     EXPECT_FALSE(page->changeButton()->isEnabled()) << "8 characters at least";
-    saveShot(dialog, QStringLiteral("change_pin_dialog_rules"));
+    saveHosted(dialog, QStringLiteral("change_pin_dialog_rules"));
     QTest::keyClick(page->pinField(ChangePinPage::Confirmation)->pinEdit(), Qt::Key_Return);
     EXPECT_EQ(dialog.overlay(), nullptr) << "nothing is sent";
     EXPECT_EQ(Backend::getTokenInfo(touch).userRetriesLeft, 10u);
@@ -139,8 +138,8 @@ TEST(ChangePinDialog, WrongCurrentPinShowsTheTriesReadBack)
     EXPECT_EQ(current->errorLine()->text(), formatToQString("Invalid PIN-code. Attempts left: {1,num}", left));
     EXPECT_EQ(dialog.changePage()->pinField(ChangePinPage::NewPin)->pinEdit()->text(), QStringLiteral("24681357"))
         << "the input stays for another try";
-    saveShot(dialog, QStringLiteral("change_pin_dialog_wrong_pin"));
-    EXPECT_EQ(accessLevel(flash), AccessLevel::NotLoggedIn);
+    saveHosted(dialog, QStringLiteral("change_pin_dialog_wrong_pin"));
+    EXPECT_EQ(Backend::getAccessLevel(flash), AccessLevel::NotLoggedIn);
 }
 
 TEST(ChangePinDialog, LastTryUsedShowsTheBlockedPage)
@@ -150,14 +149,14 @@ TEST(ChangePinDialog, LastTryUsedShowsTheBlockedPage)
     ChangePinDialog dialog(named, UserType::User);
     requestChange(dialog, QStringLiteral("11111111"), QStringLiteral("24681357"));
     const Outcome blocked{QStringLiteral("User PIN-code is blocked"), QStringLiteral("Can't change User PIN-code"), closeOnly};
-    EXPECT_EQ(outcomeOf(waitForOutcome(dialog)), blocked);
-    saveShot(dialog, QStringLiteral("change_pin_dialog_blocked"));
+    EXPECT_EQ(waitForOutcome(dialog), blocked);
+    saveHosted(dialog, QStringLiteral("change_pin_dialog_blocked"));
     EXPECT_EQ(Backend::getTokenInfo(named).userRetriesLeft, 0u);
 
     // Blocked already: the same page.
     ChangePinDialog again(named, UserType::User);
     requestChange(again, kUserPin, QStringLiteral("24681357"));
-    EXPECT_EQ(outcomeOf(waitForOutcome(again)), blocked);
+    EXPECT_EQ(waitForOutcome(again), blocked);
 }
 
 TEST(ChangePinDialog, RecentPinGetsAnotherTry)
@@ -165,16 +164,16 @@ TEST(ChangePinDialog, RecentPinGetsAnotherTry)
     const tid_t touch = tokenWithSerial(kTouchKey);
     ChangePinDialog dialog(touch, UserType::User);
     requestChange(dialog, kUserPin, kUserPin);
-    Primitives::StatusDialogPage* warning = waitForOutcome(dialog);
-    EXPECT_EQ(outcomeOf(warning), (Outcome{QStringLiteral("This PIN code has already been used.\nSet new PIN code"), {},
+    Primitives::StatusDialogPage& warning = waitForResultPage(dialog);
+    EXPECT_EQ(outcomeOf(&warning), (Outcome{QStringLiteral("This PIN code has already been used.\nSet new PIN code"), {},
                                            {QStringLiteral("Close"), QStringLiteral("Try again")}}));
-    saveShot(dialog, QStringLiteral("change_pin_dialog_recent_pin"));
-    warning->findChildren<Primitives::TextButton*>().at(1)->click();
+    saveHosted(dialog, QStringLiteral("change_pin_dialog_recent_pin"));
+    warning.findChildren<Primitives::TextButton*>().at(1)->click();
     ASSERT_TRUE(waitUntil([&] { return dialog.overlay() == nullptr; }));
     EXPECT_EQ(dialog.changePage()->pinField(ChangePinPage::CurrentPin)->pinEdit()->text(), QString(kUserPin))
         << "back on the filled-in page";
     requestChange(dialog, kUserPin, QStringLiteral("24681357"));
-    EXPECT_EQ(outcomeOf(waitForOutcome(dialog)).text, QStringLiteral("PIN code changed successfully"));
+    EXPECT_EQ(waitForOutcome(dialog).text, QStringLiteral("PIN code changed successfully"));
 }
 
 TEST(ChangePinDialog, AdminSetsTheFactoryDefaultUserPinOnABlockedPin)
@@ -187,10 +186,10 @@ TEST(ChangePinDialog, AdminSetsTheFactoryDefaultUserPinOnABlockedPin)
     EXPECT_FALSE(page->userChooser()->isEnabled()) << "the User PIN is blocked";
     page->useDefaultSwitch()->click();
     typeInto(page, ChangePinPage::CurrentPin, kAdminPin);
-    saveShot(dialog, QStringLiteral("change_pin_dialog_default_pin"));
+    saveHosted(dialog, QStringLiteral("change_pin_dialog_default_pin"));
     page->changeButton()->click();
-    EXPECT_EQ(outcomeOf(waitForOutcome(dialog)).text, QStringLiteral("PIN code changed successfully"));
-    EXPECT_EQ(accessLevel(bluetooth), AccessLevel::Admin);
+    EXPECT_EQ(waitForOutcome(dialog).text, QStringLiteral("PIN code changed successfully"));
+    EXPECT_EQ(Backend::getAccessLevel(bluetooth), AccessLevel::Admin);
     EXPECT_TRUE(Backend::getTokenInfo(bluetooth).userPinIsDefault);
     EXPECT_TRUE(logsIn(bluetooth, UserType::User, "30719602")) << "the demo set's factory default User PIN";
 }
@@ -204,12 +203,12 @@ TEST(ChangePinDialog, TokenGoneBeforeOrDuringTheChange)
         return event.tid == named && event.type == Backend::Types::TokenEvent::Type::Removed;
     });
     requestChange(dialog, kUserPin, QStringLiteral("24681357"));
-    EXPECT_EQ(outcomeOf(waitForOutcome(dialog)), (Outcome{corrupted, {}, closeOnly}));
+    EXPECT_EQ(waitForOutcome(dialog), (Outcome{corrupted, {}, closeOnly}));
 
     // Opened on a token that is gone: the same page instead of the form.
     ChangePinDialog late(named, UserType::User);
     EXPECT_EQ(late.changePage(), nullptr);
-    EXPECT_EQ(outcomeOf(statusShown(late)), (Outcome{corrupted, {}, closeOnly}));
+    EXPECT_EQ(outcomeOf(shownStatus(late)), (Outcome{corrupted, {}, closeOnly}));
 }
 
 TEST(ChangePinDialog, RussianPageFits)
@@ -218,9 +217,11 @@ TEST(ChangePinDialog, RussianPageFits)
     {
         ChangePinDialog dialog(tokenWithSerial(kTouchKey), UserType::User);
         typeInto(dialog.changePage(), ChangePinPage::NewPin, QStringLiteral("1"));
-        saveShot(dialog, QStringLiteral("change_pin_dialog_ru"));
+        saveHosted(dialog, QStringLiteral("change_pin_dialog_ru"));
+        EXPECT_TRUE(textsFit(dialog)) << "the change page";
         UnlockPinDialog unlock(tokenWithSerial(kBluetoothKey));
-        saveShot(unlock, QStringLiteral("unlock_pin_dialog_prompt_ru"));
+        saveHosted(unlock, QStringLiteral("unlock_pin_dialog_prompt_ru"));
+        EXPECT_TRUE(textsFit(unlock)) << "the unlock prompt";
     }
     TestEnv::useMessageIds();
 }
@@ -283,7 +284,7 @@ TEST(ChangePinDialog, PinsAreNeverLoggedNorShownInNamesOrTips)
                          widget->accessibleDescription().contains(pin) || widget->statusTip().contains(pin) ||
                          widget->whatsThis().contains(pin));
     requestChange(dialog, current, fresh);
-    EXPECT_EQ(outcomeOf(waitForOutcome(dialog)).text, QStringLiteral("PIN code changed successfully"));
+    EXPECT_EQ(waitForOutcome(dialog).text, QStringLiteral("PIN code changed successfully"));
     qInstallMessageHandler(previous);
 
     for (const QString& pin : {current, wrong, fresh}) {
@@ -368,11 +369,11 @@ TEST(UnlockPinDialog, AdminLoggedInUnblocksAtOnce)
     const tid_t bluetooth = tokenWithSerial(kBluetoothKey);
     Backend::login(bluetooth, UserType::Admin, kAdminPin);
     UnlockPinDialog dialog(bluetooth);
-    ASSERT_NE(statusShown(dialog), nullptr) << "no prompt: the waiting page at once";
-    EXPECT_EQ(outcomeOf(waitForOutcome(dialog)),
+    ASSERT_NE(shownStatus(dialog), nullptr) << "no prompt: the waiting page at once";
+    EXPECT_EQ(waitForOutcome(dialog),
               (Outcome{QStringLiteral("User PIN-code successfully unlocked"), {}, closeOnly}));
-    saveShot(dialog, QStringLiteral("unlock_pin_dialog_success"));
-    EXPECT_EQ(accessLevel(bluetooth), AccessLevel::Admin);
+    saveHosted(dialog, QStringLiteral("unlock_pin_dialog_success"));
+    EXPECT_EQ(Backend::getAccessLevel(bluetooth), AccessLevel::Admin);
     EXPECT_EQ(Backend::getTokenInfo(bluetooth).userRetriesLeft, 10u);
     EXPECT_TRUE(logsIn(bluetooth, UserType::User, kUserPin));
 }
@@ -385,11 +386,11 @@ TEST(UnlockPinDialog, UserLoggedInIsAskedForTheAdminPin)
     UnlockPinDialog dialog(flash);
     auto* prompt = dynamic_cast<AskPinDialog*>(dialog.overlay());
     ASSERT_NE(prompt, nullptr);
-    saveShot(dialog, QStringLiteral("unlock_pin_dialog_prompt"));
-    type(prompt->pinPage()->pinField()->pinEdit(), kAdminPin);
+    saveHosted(dialog, QStringLiteral("unlock_pin_dialog_prompt"));
+    retype(prompt->pinPage()->pinField()->pinEdit(), kAdminPin);
     prompt->pinPage()->continueButton()->click();
-    EXPECT_EQ(outcomeOf(waitForOutcome(dialog)).text, QStringLiteral("User PIN-code successfully unlocked"));
-    EXPECT_EQ(accessLevel(flash), AccessLevel::Admin);
+    EXPECT_EQ(waitForOutcome(dialog).text, QStringLiteral("User PIN-code successfully unlocked"));
+    EXPECT_EQ(Backend::getAccessLevel(flash), AccessLevel::Admin);
 }
 
 TEST(UnlockPinDialog, PromptClosedUnblocksNothing)
@@ -423,8 +424,8 @@ TEST(UnlockPinDialog, FailureOfTheUnblocking)
     Backend::login(bluetooth, UserType::Admin, kAdminPin);
     failModuleCall("UnblockUserPin", 0, 0x30 /* CKR_DEVICE_ERROR */);
     UnlockPinDialog dialog(bluetooth);
-    EXPECT_EQ(outcomeOf(waitForOutcome(dialog)), (Outcome{corrupted, {}, closeOnly}));
-    saveShot(dialog, QStringLiteral("unlock_pin_dialog_failure"));
+    EXPECT_EQ(waitForOutcome(dialog), (Outcome{corrupted, {}, closeOnly}));
+    saveHosted(dialog, QStringLiteral("unlock_pin_dialog_failure"));
     EXPECT_EQ(Backend::getTokenInfo(bluetooth).userRetriesLeft, 0u);
 }
 
@@ -444,17 +445,17 @@ TEST(ChangeLabelDialog, UserLoggedInGetsThePageAndTheLabelIsWritten)
     ASSERT_NE(dialog.labelPage(), nullptr) << "no prompt with the User logged in";
     EXPECT_EQ(dialog.overlay(), nullptr);
     dialog.labelPage()->nameField()->setText(QStringLiteral("Office key"));
-    saveShot(dialog, QStringLiteral("change_label_dialog_page"));
+    saveHosted(dialog, QStringLiteral("change_label_dialog_page"));
     QTest::keyClick(dialog.labelPage()->nameField(), Qt::Key_Return);
-    ASSERT_NE(statusShown(dialog), nullptr);
-    EXPECT_EQ(statusShown(dialog)->textLabel()->text(), QStringLiteral("Zorvana name changing"));
-    EXPECT_EQ(outcomeOf(waitForOutcome(dialog)),
+    ASSERT_NE(shownStatus(dialog), nullptr);
+    EXPECT_EQ(shownStatus(dialog)->textLabel()->text(), QStringLiteral("Zorvana name changing"));
+    EXPECT_EQ(waitForOutcome(dialog),
               (Outcome{QStringLiteral("Zorvana label successfully changed"), {}, closeOnly}));
-    saveShot(dialog, QStringLiteral("change_label_dialog_success"));
+    saveHosted(dialog, QStringLiteral("change_label_dialog_success"));
     EXPECT_EQ(Backend::getTokenInfo(flash).label, "Office key");
     const std::string listed = toolTokenList();
     EXPECT_NE(listed.find("Office key"), std::string::npos) << listed;
-    EXPECT_EQ(accessLevel(flash), AccessLevel::User);
+    EXPECT_EQ(Backend::getAccessLevel(flash), AccessLevel::User);
 }
 
 TEST(ChangeLabelDialog, AdminLoggedInIsAskedForTheUserPin)
@@ -465,11 +466,11 @@ TEST(ChangeLabelDialog, AdminLoggedInIsAskedForTheUserPin)
     EXPECT_EQ(dialog.labelPage(), nullptr);
     auto* prompt = dynamic_cast<AskPinDialog*>(dialog.overlay());
     ASSERT_NE(prompt, nullptr) << "an Admin login does not do";
-    saveShot(dialog, QStringLiteral("change_label_dialog_prompt"));
-    type(prompt->pinPage()->pinField()->pinEdit(), kUserPin);
+    saveHosted(dialog, QStringLiteral("change_label_dialog_prompt"));
+    retype(prompt->pinPage()->pinField()->pinEdit(), kUserPin);
     prompt->pinPage()->continueButton()->click();
     ASSERT_TRUE(waitUntil([&] { return dialog.labelPage() != nullptr && dialog.overlay() == nullptr; }));
-    EXPECT_EQ(accessLevel(flash), AccessLevel::User);
+    EXPECT_EQ(Backend::getAccessLevel(flash), AccessLevel::User);
 }
 
 TEST(ChangeLabelDialog, PromptClosedClosesTheDialog)
@@ -496,9 +497,9 @@ TEST(ChangeLabelDialog, FailureIsAnUnknownError)
     });
     dialog.labelPage()->nameField()->setText(QString());
     QTest::keyClick(dialog.labelPage()->nameField(), Qt::Key_Return);
-    EXPECT_EQ(outcomeOf(waitForOutcome(dialog)),
+    EXPECT_EQ(waitForOutcome(dialog),
               (Outcome{QStringLiteral("Try again or contact\nTechnical support"), QStringLiteral("Unknown error"), closeOnly}));
-    saveShot(dialog, QStringLiteral("change_label_dialog_failure"));
+    saveHosted(dialog, QStringLiteral("change_label_dialog_failure"));
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "frontend/primitives/token.h"
 #include "tests/backend/interface/interface_support.h"
 #include "tests/backend/interface/object_test_support.h"
+#include "tests/frontend/support/demo_backend.h"
 #include "tests/frontend/support/main_window_fixture.h"
 
 #include <QPointer>
@@ -36,6 +37,7 @@
 namespace {
 
 using namespace MainWindowTest;
+using FrontendTest::logsIn;
 using AccessLevel = Backend::Types::Token::AccessLevel;
 using Backend::UserType;
 using Backend::Types::tid_t;
@@ -109,17 +111,6 @@ protected:
         EXPECT_EQ(window().hostedDialog(), nullptr);
     }
 
-    bool logsIn(tid_t token, UserType user, const std::string& pin)
-    {
-        try {
-            if (Backend::getAccessLevel(token) != AccessLevel::NotLoggedIn) Backend::logout(token);
-            Backend::login(token, user, pin);
-            Backend::logout(token);
-            return true;
-        } catch (const Backend::BackendInterfaceException&) {
-            return false;
-        }
-    }
 };
 
 TEST_F(PinDialogsInTheWindow, UserPinChangedFromTheSideMenu)

@@ -19,7 +19,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <filesystem>
 #include <optional>
@@ -107,6 +109,35 @@ TokenColumn readTokenColumn(const QImage& shot, const Geometry& window)
         tinted = false;
     }
     return column;
+}
+
+// The error screen's picture, a red circle 46 pixels across over the
+// screen's title and hint: where it lies in the window, empty when nothing
+// of its red is shown. (The logo's red is a darker one.)
+QRect failurePicture(const QImage& shot, const Geometry& window)
+{
+    const QColor red(0xEC, 0x23, 0x47);
+    QRect found;
+    for (int y = window.y; y < window.y + window.height; ++y) {
+        for (int x = window.x; x < window.x + window.width; ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (std::abs(c.red() - red.red()) <= 12 && std::abs(c.green() - red.green()) <= 12
+                && std::abs(c.blue() - red.blue()) <= 12)
+                found |= QRect(x, y, 1, 1);
+        }
+    }
+    return found;
+}
+
+// Whether dark text lies in the band below `picture`, across its middle.
+bool textBelow(const QImage& shot, const QRect& picture)
+{
+    for (int y = picture.bottom() + 4; y < picture.bottom() + 80 && y < shot.height(); ++y) {
+        for (int x = std::max(0, picture.center().x() - 150); x < picture.center().x() + 150 && x < shot.width(); ++x) {
+            if (shot.pixelColor(x, y).lightness() < 120) return true;
+        }
+    }
+    return false;
 }
 
 // The shared objects a running process has mapped.
@@ -310,8 +341,17 @@ TEST_F(Program, WithoutTheTokenModuleTheErrorScreenShows)
     std::unique_ptr<ChildProcess> program;
     // The library path lacks the stand-in: no module to load.
     const Geometry window = startShown(program, {"LD_LIBRARY_PATH=/nonexistent"});
-    const QImage picture = settledShot("program_module_missing");
-    EXPECT_EQ(readTokenColumn(picture, window), (TokenColumn{0, -1}));
+    const QImage shown = settledShot("program_module_missing");
+    EXPECT_EQ(readTokenColumn(shown, window), (TokenColumn{0, -1}));
+    // The error screen in the middle of the window: its picture, and its
+    // title and hint below it.
+    const QRect picture = failurePicture(shown, window);
+    ASSERT_FALSE(picture.isEmpty()) << "no error screen";
+    EXPECT_NEAR(picture.width(), 46, 3);
+    EXPECT_NEAR(picture.height(), 46, 3);
+    EXPECT_NEAR(picture.center().x(), window.x + window.width / 2, 3) << "centred in the window";
+    EXPECT_GT(picture.top(), window.y + 80) << "below the header";
+    EXPECT_TRUE(textBelow(shown, picture)) << "the screen's title and hint";
     EXPECT_FALSE(program->wait(0ms).has_value());
     ASSERT_TRUE(runWindowTool(display, {"close", kTitle}));
     EXPECT_EQ(program->wait(30s), 0);

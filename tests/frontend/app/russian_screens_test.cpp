@@ -26,19 +26,20 @@
 
 #include "backend/source/backend_interface.h"
 #include "frontend/common/translation.h"
-#include "frontend/primitives/backend_error.h"
 #include "frontend/primitives/ask_pin_page.h"
+#include "frontend/primitives/backend_error.h"
 #include "frontend/primitives/cert_and_key_list.h"
 #include "frontend/primitives/check_box.h"
-#include "frontend/primitives/dialog_pin_edit.h"
-#include "frontend/primitives/pin_edit.h"
 #include "frontend/primitives/dialog.h"
+#include "frontend/primitives/dialog_pin_edit.h"
 #include "frontend/primitives/helm_params.h"
 #include "frontend/primitives/file_dialog.h"
 #include "frontend/primitives/import_cert_page.h"
 #include "frontend/primitives/kv3_warning_widget.h"
 #include "frontend/primitives/label.h"
 #include "frontend/primitives/option_switch.h"
+#include "frontend/primitives/pin_edit.h"
+#include "frontend/primitives/preview.h"
 #include "frontend/primitives/text_button.h"
 #include "frontend/primitives/token.h"
 #include "frontend/primitives/token_list.h"
@@ -46,6 +47,7 @@
 #include "tests/frontend/app/app_header_of.h"
 #include "tests/frontend/support/main_window_fixture.h"
 #include "tests/frontend/support/qt_test_env.h"
+#include "tests/frontend/support/shown_texts.h"
 
 #include <QAbstractScrollArea>
 #include <QCoreApplication>
@@ -99,35 +101,6 @@ bool holdsEnglish(QString text, const QStringList& outsideTexts)
     return false;
 }
 
-// The height a label needs so that no glyph is cut: its laid-out height,
-// less the rows under the lowest glyph of a one-line text that the font
-// keeps free anyway (a button may be one pixel lower than the font's line).
-int inkHeight(Primitives::Label& label)
-{
-    const int laidOut = label.hasHeightForWidth() ? label.heightForWidth(label.width()) : label.sizeHint().height();
-    QString plain = label.text();
-    plain.remove(QRegularExpression("<[^>]*>"));
-    if (plain.contains('\n') || label.text().contains("<br")) return laidOut;
-    const QFontMetrics metrics(label.font());
-    const int freeRows = metrics.descent() - (metrics.tightBoundingRect(plain).bottom() + 1);
-    return laidOut - std::max(0, freeRows);
-}
-
-// Whether every widget from the label's parent up to `root` (and the window)
-// holds the whole label; inside a scroll area only the part up to the area
-// counts, since the area shows the rest on scrolling.
-bool shownWhole(QWidget* label, QWidget* root)
-{
-    for (QWidget* parent = label->parentWidget(); parent != nullptr; parent = parent->parentWidget()) {
-        if (qobject_cast<QAbstractScrollArea*>(parent->parentWidget()) != nullptr) return true; // a viewport
-        const QRect inParent(label->mapTo(parent, QPoint(0, 0)), label->size());
-        if (!parent->rect().contains(inParent)) return false;
-        if (parent == root || parent->isWindow()) break;
-    }
-    const QRect inWindow(label->mapTo(label->window(), QPoint(0, 0)), label->size());
-    return label->window()->rect().contains(inWindow);
-}
-
 class RussianScreens : public MainWindowFixture {
 protected:
     void prepareTokens() override { TestEnv::useRussianCatalogue(); }
@@ -171,29 +144,29 @@ protected:
         collect(nlohmann::json::parse(Backend::getObjectInfo(object).json));
     }
 
-    // Checks what `root` shows (English left, labels cut) and saves the window.
-    // Outside texts go the longest first, so that a name is not left half
-    // removed by a shorter one it holds.
-    void check(QWidget* root, const QString& name)
+    // Checks what `root` shows (English left, labels cut) and saves the window;
+    // returns how many labels were checked. Outside texts go the longest
+    // first, so that a name is not left half removed by a shorter one it holds.
+    int check(QWidget* root, const QString& name)
     {
         settle();
         QStringList outside = tokenLabels() + objectTexts;
         std::sort(outside.begin(), outside.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+        int checked = 0;
         for (Primitives::Label* label : root->findChildren<Primitives::Label*>()) {
             if (!label->isVisibleTo(&window()) || label->text().isEmpty()) continue;
-            const std::string shown = label->text().toStdString();
-            EXPECT_FALSE(holdsEnglish(label->text(), outside)) << name.toStdString() << ": \"" << shown << "\"";
-            EXPECT_GE(label->height(), inkHeight(*label)) << name.toStdString() << ": \"" << shown << "\" cut at the bottom";
-            EXPECT_GE(label->width(), label->minimumSizeHint().width())
-                << name.toStdString() << ": \"" << shown << "\" cut at the side";
-            EXPECT_TRUE(shownWhole(label, root)) << name.toStdString() << ": \"" << shown << "\" runs out of its box";
+            ++checked;
+            EXPECT_FALSE(holdsEnglish(label->text(), outside))
+                << name.toStdString() << ": \"" << label->text().toStdString() << "\"";
         }
+        EXPECT_TRUE(textsFit(*root)) << name.toStdString();
         for (Primitives::TextButton* button : root->findChildren<Primitives::TextButton*>()) {
             if (!button->isVisibleTo(&window())) continue;
             EXPECT_FALSE(holdsEnglish(button->text(), outside)) << name.toStdString() << ": button \""
                                                                 << button->text().toStdString() << "\"";
         }
         saveScreenshot("ru_" + name);
+        return checked;
     }
 
     Primitives::AppHeader* header() { return appHeaderOf(window()); }
@@ -420,7 +393,20 @@ protected:
 
 TEST_F(RussianScreensWithoutTokens, PreviewWhileNoTokenIsConnected)
 {
-    check(&window(), "no_token");
+    // Preview declares no meta-object of its own: found by its C++ type.
+    Primitives::Preview* preview = nullptr;
+    for (QWidget* child : window().findChildren<QWidget*>()) {
+        if (auto* found = dynamic_cast<Primitives::Preview*>(child)) preview = found;
+    }
+    ASSERT_NE(preview, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return preview->isVisible(); })) << "no token: the preview shows";
+    settle();
+    QStringList previewTexts;
+    for (const Primitives::Label* label : preview->findChildren<Primitives::Label*>())
+        if (label->isVisibleTo(&window())) previewTexts << label->text();
+    EXPECT_EQ(previewTexts.size(), 2) << "its title and hint";
+    EXPECT_FALSE(previewTexts.contains(QString())) << previewTexts.join(" | ").toStdString();
+    EXPECT_GE(check(&window(), "no_token"), previewTexts.size());
 }
 
 TEST(RussianBackendError, ScreenShownWhenTheBackendCannotStart)

@@ -14,6 +14,7 @@
 #include "frontend/primitives/settings_page.h"
 #include "frontend/primitives/status_dialog_page.h"
 #include "tests/backend/interface/interface_support.h"
+#include "tests/frontend/support/demo_backend.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -27,24 +28,7 @@ namespace {
 
 using namespace interface_test;
 
-class Backend_ : public testing::Environment {
-public:
-    void SetUp() override
-    {
-        folders = std::make_unique<Folders>();
-        tool({"demo"});
-        ASSERT_NO_THROW(Backend::initBackend());
-    }
-    void TearDown() override
-    {
-        EXPECT_NO_THROW(Backend::deinitBackend());
-        folders.reset();
-    }
-    static std::unique_ptr<Folders> folders;
-};
-std::unique_ptr<Folders> Backend_::folders;
-
-[[maybe_unused]] testing::Environment* const environment = testing::AddGlobalTestEnvironment(new Backend_);
+[[maybe_unused]] testing::Environment* const environment = FrontendTest::addDemoBackend();
 
 class SettingsDialogTest : public ::testing::Test {
 protected:
@@ -70,8 +54,8 @@ protected:
         const auto found = page()->findChildren<Primitives::CheckBox*>();
         return found.size() == 1 ? found.front() : nullptr;
     }
-    static nlohmann::json settingsFile() { return readJson(Backend_::folders->settingsFile()); }
-    static bool settingsFileExists() { return std::filesystem::exists(Backend_::folders->settingsFile()); }
+    static nlohmann::json settingsFile() { return readJson(FrontendTest::DemoBackend::folders().settingsFile()); }
+    static bool settingsFileExists() { return std::filesystem::exists(FrontendTest::DemoBackend::folders().settingsFile()); }
 
     std::unique_ptr<SettingsDialog> dialog;
 };

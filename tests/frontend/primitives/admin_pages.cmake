@@ -5,5 +5,5 @@ zv_add_qt_test(frontend_admin_pages_test
     ${CMAKE_CURRENT_LIST_DIR}/pin_code_policies_page_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/format_token_page_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/touch_settings_page_test.cpp
-  LIBS zv_frontend_primitives Qt5::Svg)
+  LIBS zv_frontend_primitives zv_frontend_test_support Qt5::Svg)
 add_dependencies(frontend_admin_pages_test zv_catalogues)

@@ -4,15 +4,7 @@
 
 #include "frontend/primitives/dialog.h"
 #include "frontend/primitives/dialog_page.h"
-#include "frontend/primitives/helm_params.h"
-#include "tests/frontend/support/qt_test_env.h"
-
-#include <QCoreApplication>
-#include <QFileInfo>
-#include <QPalette>
-#include <QTest>
-
-#include <gtest/gtest.h>
+#include "tests/frontend/support/dialog_results.h"
 
 #include <functional>
 
@@ -23,20 +15,9 @@ inline void save(Primitives::DialogPage* page, const QString& name, int height =
 {
     Primitives::Dialog dialog;
     dialog.pushPage(page);
-    QPalette white;
-    white.setBrush(QPalette::Window, HelmParams::instance().color(0));
-    dialog.setPalette(white);
-    dialog.resize(384, height);
-    dialog.show();
+    FrontendTest::host(dialog, height);
     if (prepare) prepare();
-    // Labels settle their wrapped height over a few layout passes; animations end.
-    for (int i = 0; i < 8; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-    QTest::qWait(300);
-    const QString path = TestEnv::saveScreenshot(dialog, name);
-    EXPECT_GT(QFileInfo(path).size(), 0) << path.toStdString();
+    FrontendTest::saveSettled(dialog, name);
 }
 
 } // namespace AdminPagesPictures

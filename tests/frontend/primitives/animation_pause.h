@@ -22,9 +22,12 @@ inline QVector<QAbstractAnimation*> holdHalfway(QObject& owner)
     return held;
 }
 
+// Lets the held animations run on; one the widget has started again itself
+// runs already.
 inline void resume(const QVector<QAbstractAnimation*>& held)
 {
-    for (QAbstractAnimation* animation : held) animation->resume();
+    for (QAbstractAnimation* animation : held)
+        if (animation->state() == QAbstractAnimation::Paused) animation->resume();
 }
 
 } // namespace AnimationPause

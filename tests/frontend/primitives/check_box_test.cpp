@@ -14,11 +14,6 @@ namespace {
 using namespace PixelProbe;
 using Primitives::CheckBox;
 
-const QColor& palette(int id)
-{
-    return HelmParams::instance().color(id);
-}
-
 // A spot inside the box, clear of the check mark.
 QPoint boxSpot(const CheckBox& box)
 {

@@ -4,7 +4,9 @@
 #include "frontend/primitives/helm_params.h"
 #include "frontend/primitives/label.h"
 #include "frontend/primitives/text_utils.h"
+#include "tests/frontend/primitives/animation_pause.h"
 #include "tests/frontend/primitives/pixel_probe.h"
+#include "tests/frontend/support/ui_wait.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -18,11 +20,6 @@ namespace {
 using namespace PixelProbe;
 using Primitives::BoxMenuEntry;
 using Primitives::ComboBox;
-
-const QColor& palette(int id)
-{
-    return HelmParams::instance().color(id);
-}
 
 // The darkest pixel of an area: the ink of text drawn there.
 QColor darkest(const QImage& image, const QRect& area)
@@ -132,12 +129,20 @@ TEST_F(ComboBoxTest, EachStateShowsItsFaceBorderTextAndArrow)
 TEST_F(ComboBoxTest, OpeningTurnsTheArrowAndBorderAtOnce)
 {
     hover(*box, true);
-    QTest::qWait(50); // the hover run is under way
+    const auto running = [this] {
+        for (const QAbstractAnimation* animation : box->findChildren<QAbstractAnimation*>())
+            if (animation->state() == QAbstractAnimation::Running) return true;
+        return false;
+    };
+    ASSERT_TRUE(running()) << "the hover run is under way";
     box->click();
     ASSERT_TRUE(box->isChecked());
-    QTest::qWait(100);
+    // Half of the 200 ms runs: the arrow has turned part of the way already.
+    const auto held = AnimationPause::holdHalfway(*box);
     EXPECT_LT(box->arrowAngle(), 0) << "the open look does not wait for the hover run";
+    EXPECT_GT(box->arrowAngle(), -180);
     EXPECT_TRUE(box->menu()->isVisible());
+    AnimationPause::resume(held);
     ASSERT_TRUE(settle(*box));
     EXPECT_EQ(box->arrowAngle(), -180);
     EXPECT_EQ(box->border(), palette(16));
@@ -165,7 +170,7 @@ TEST_F(ComboBoxTest, ChoosingAnEntryChangesTheTextThenClosesTheList)
     EXPECT_TRUE(entries[1]->isChecked());
     EXPECT_EQ(entries[1]->label()->font().weight(), 63);
     EXPECT_EQ(entries[0]->label()->font().weight(), 50);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !box->menu()->isVisible(); }, 3000)) << "hidden after the fade";
+    ASSERT_TRUE(FrontendTest::waitUntil([&] { return !box->menu()->isVisible(); })) << "hidden after the fade";
 }
 
 TEST_F(ComboBoxTest, SelectChoosesKnownTextsOnly)

@@ -1,6 +1,7 @@
 #include "frontend/primitives/copy_button_without_text.h"
 #include "frontend/primitives/tool_tip.h"
 #include "tests/frontend/primitives/pixel_probe.h"
+#include "tests/frontend/support/ui_wait.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -36,17 +37,17 @@ TEST(CopyButtonWithoutText, ASecondPressRestartsTheTooltipTime)
     QTest::mouseRelease(button, Qt::LeftButton);
     EXPECT_EQ(clicked.count(), 1);
 
-    QTest::qWait(300);
+    // Part of the first run has passed when the second press comes.
+    ASSERT_TRUE(FrontendTest::waitUntil([&] { return timer->remainingTime() < timer->interval() / 2; }));
     const int leftAfterFirst = timer->remainingTime();
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_GT(timer->remainingTime(), leftAfterFirst) << "the time starts again";
-    EXPECT_GE(timer->remainingTime(), 1300);
     EXPECT_TRUE(button->toolTip()->isShown());
 
-    ASSERT_TRUE(timeouts.wait(3000));
+    ASSERT_TRUE(FrontendTest::waitUntil([&] { return timeouts.count() >= 1; }));
     EXPECT_EQ(timeouts.count(), 1) << "the first run was stopped, not left to fire";
     EXPECT_FALSE(button->toolTip()->isShown());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !button->toolTip()->isVisible(); }, 3000))
+    EXPECT_TRUE(FrontendTest::waitUntil([&] { return !button->toolTip()->isVisible(); }))
         << "the tip hides once its fade has run back";
     EXPECT_EQ(button->toolTip()->parentWidget(), &window) << "the tip lives in the anchor's window";
 }

@@ -14,6 +14,7 @@
 #include "frontend/primitives/text_button.h"
 #include "frontend/primitives/user_type_switch.h"
 #include "tests/frontend/primitives/admin_pages_pictures.h"
+#include "tests/frontend/support/qt_test_env.h"
 
 #include <QSignalSpy>
 

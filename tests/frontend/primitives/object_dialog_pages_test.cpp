@@ -6,7 +6,6 @@
 #include "frontend/primitives/dialog_header.h"
 #include "frontend/primitives/export_cert_page.h"
 #include "frontend/primitives/file_dialog.h"
-#include "frontend/primitives/helm_params.h"
 #include "frontend/primitives/import_cert_page.h"
 #include "frontend/primitives/import_password_page.h"
 #include "frontend/primitives/label.h"
@@ -14,13 +13,12 @@
 #include "frontend/primitives/pin_edit.h"
 #include "frontend/primitives/radio_button.h"
 #include "frontend/primitives/text_button.h"
+#include "tests/frontend/support/dialog_results.h"
 #include "tests/frontend/support/qt_test_env.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPalette>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,6 +29,7 @@
 
 namespace {
 
+using namespace FrontendTest;
 using Primitives::DeleteObjectPage;
 using Primitives::ExportCertPage;
 using Primitives::ImportCertPage;
@@ -51,54 +50,17 @@ QString descriptionOf(const Primitives::DialogPage& page)
     return page.header()->descriptionLabel()->text();
 }
 
-// The page's bottom row, left to right.
-QStringList buttonTexts(const Primitives::DialogPage& page)
-{
-    QList<TextButton*> buttons;
-    for (auto* button : page.findChildren<TextButton*>())
-        if (!page.content()->isAncestorOf(button) && button->isVisibleTo(const_cast<Primitives::DialogPage*>(&page)))
-            buttons << button;
-    std::sort(buttons.begin(), buttons.end(), [](auto* a, auto* b) { return a->x() < b->x(); });
-    QStringList texts;
-    for (auto* button : buttons) texts << button->text();
-    return texts;
-}
-
-TextButton* buttonNamed(const Primitives::DialogPage& page, const QString& text)
-{
-    for (auto* button : page.findChildren<TextButton*>())
-        if (button->text() == text) return button;
-    ADD_FAILURE() << "no button " << text.toStdString();
-    return nullptr;
-}
-
 // A page laid out in a dialog of the side panel's size.
 class Hosted {
 public:
     explicit Hosted(Primitives::DialogPage* page)
     {
-        QPalette white;
-        white.setBrush(QPalette::Window, HelmParams::instance().color(0));
-        dialog.setPalette(white);
-        dialog.resize(panelSize);
         dialog.pushPage(page);
-        dialog.show();
+        FrontendTest::host(dialog, panelSize.height());
         settle();
     }
-    void settle()
-    {
-        // Labels settle their wrapped height over a few layout passes.
-        for (int i = 0; i < 5; ++i) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QCoreApplication::processEvents();
-        }
-    }
-    void save(const QString& name)
-    {
-        settle();
-        const QString path = TestEnv::saveScreenshot(dialog, name);
-        EXPECT_GT(QFileInfo(path).size(), 0) << path.toStdString();
-    }
+    void settle() { FrontendTest::settle(dialog); }
+    void save(const QString& name) { FrontendTest::saveSettled(dialog, name); }
     Primitives::Dialog dialog;
 };
 

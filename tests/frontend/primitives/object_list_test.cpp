@@ -13,7 +13,7 @@
 #include "frontend/primitives/text_button.h"
 #include "frontend/primitives/token_without_objects.h"
 #include "tests/frontend/primitives/shell_test_support.h"
-#include "tests/frontend/support/qt_test_env.h"
+#include "tests/frontend/support/ui_wait.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -166,8 +166,7 @@ TEST_F(ObjectListTest, MenuActionsAndDoubleClick)
     EXPECT_EQ(entries.at(1)->type(), CertMenuEntry::Delete);
     item->menu()->appear();
     EXPECT_TRUE(item->menu()->isOpen());
-    QTest::qWait(300);
-    TestEnv::saveScreenshot(*item->menu(), "cert_menu");
+    FrontendTest::saveSettled(*item->menu(), "cert_menu");
     {
         // The outline shows on all sides (not cut off at the right or bottom).
         const QImage picture = item->menu()->grab().toImage();

@@ -106,6 +106,7 @@ TEST(PinCodePoliciesPage, ValuesOutsideTheRangesFallToTheLowerBound)
 } // namespace
 
 #include "tests/frontend/primitives/admin_pages_pictures.h"
+#include "tests/frontend/support/qt_test_env.h"
 
 namespace {
 

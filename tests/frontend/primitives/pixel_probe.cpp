@@ -2,6 +2,7 @@
 
 #include "frontend/primitives/helm_params.h"
 #include "frontend/primitives/text_utils.h"
+#include "tests/frontend/support/ui_wait.h"
 
 #include <QAbstractAnimation>
 #include <QApplication>
@@ -25,6 +26,11 @@ QImage renderOnWhite(QWidget& widget)
     const QPoint offset = widget.mask().isEmpty() ? QPoint() : widget.mask().boundingRect().topLeft();
     widget.render(&image, offset, QRegion(), QWidget::DrawChildren);
     return image;
+}
+
+const QColor& palette(int id)
+{
+    return HelmParams::instance().color(id);
 }
 
 QColor onWhite(const QColor& colour)
@@ -62,23 +68,19 @@ void hover(QWidget& widget, bool on)
 
 bool settle(QObject& object)
 {
-    const bool ok = QTest::qWaitFor(
-        [&] {
-            for (const QAbstractAnimation* animation : object.findChildren<QAbstractAnimation*>()) {
-                if (animation->state() == QAbstractAnimation::Running && animation->loopCount() != -1) {
-                    return false;
-                }
-            }
-            return true;
-        },
-        3000);
-    if (!ok) {
+    const auto running = [&object] {
+        QList<const QAbstractAnimation*> found;
         for (const QAbstractAnimation* animation : object.findChildren<QAbstractAnimation*>()) {
-            if (animation->state() == QAbstractAnimation::Running) {
-                auto* p = qobject_cast<const QPropertyAnimation*>(animation);
-                qWarning() << "running" << (p ? p->propertyName() : QByteArray()) << animation->currentTime()
-                           << animation->duration() << animation->loopCount() << animation->parent();
-            }
+            if (animation->state() == QAbstractAnimation::Running && animation->loopCount() != -1) found << animation;
+        }
+        return found;
+    };
+    const bool ok = FrontendTest::waitUntil([&] { return running().isEmpty(); });
+    if (!ok) {
+        for (const QAbstractAnimation* animation : running()) {
+            auto* p = qobject_cast<const QPropertyAnimation*>(animation);
+            qWarning() << "running" << (p ? p->propertyName() : QByteArray()) << animation->currentTime()
+                       << animation->duration() << animation->loopCount() << animation->parent();
         }
     }
     return ok;

@@ -15,6 +15,8 @@ namespace PixelProbe {
 // The widget and its children painted on an opaque white image (the
 // widget's own background left out).
 QImage renderOnWhite(QWidget& widget);
+// The theme's palette colour of `id`.
+const QColor& palette(int id);
 // What `colour` looks like painted on white.
 QColor onWhite(const QColor& colour);
 // The palette colour of `id` painted on white.
@@ -25,7 +27,9 @@ QColor paletteOnWhite(int id);
 void showAndExpose(QWidget& widget);
 // Marks the widget as under the mouse (or not) and tells it so.
 void hover(QWidget& widget, bool on);
-// Waits until no animation among the object's descendants runs.
+// Waits until no animation among the object's descendants runs (a spinner
+// runs for ever and does not count); false, and the test failed, when the
+// deadline passes (FrontendTest::waitUntil).
 bool settle(QObject& object);
 
 } // namespace PixelProbe

@@ -1,14 +1,14 @@
 // Small helpers of the window-shell widget tests.
 #pragma once
 
+#include "tests/frontend/support/ui_wait.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QTest>
 #include <QWidget>
 
 namespace ShellTest {
-
-constexpr int waitMs = 10000; // only an upper bound: a loaded machine may be slow
 
 // The pointer enters or leaves the widget, as the platform would report it.
 inline void hover(QWidget* widget, bool on)
@@ -18,17 +18,14 @@ inline void hover(QWidget* widget, bool on)
     QApplication::sendEvent(widget, &event);
 }
 
-// Runs the event loop until `done` holds (false after waitMs).
+// Runs the event loop until `done` holds (FrontendTest::waitUntil).
 template <typename Condition>
-bool settle(Condition done)
+bool settle(Condition done, const std::source_location& where = std::source_location::current())
 {
-    return QTest::qWaitFor(done, waitMs);
+    return FrontendTest::waitUntil(done, FrontendTest::kDeadline, where);
 }
 
 // Lets deferred deletions happen.
-inline void flushDeletions()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using FrontendTest::flushDeletions;
 
 } // namespace ShellTest

@@ -8,11 +8,14 @@
 #include "frontend/primitives/normal_menu_choose.h"
 #include "frontend/primitives/opacity_animation.h"
 #include "tests/frontend/support/qt_test_env.h"
+#include "tests/frontend/support/ui_wait.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QFileInfo>
+#include <QImage>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -21,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -202,9 +206,8 @@ TEST_F(MenuNormalTest, ShowPageChecksTheItemAndRootsThePage)
     state.mustChangeUserPin = true;
     state.freeMemoryKb = 40;
     menu.updateState(state);
-    // The item clicked before runs to checked and back: 2 x 200 ms.
-    QTest::qWait(500);
-    TestEnv::saveScreenshot(menu, "side_menu_normal");
+    // The item clicked before runs to checked and back.
+    FrontendTest::saveSettled(menu, "side_menu_normal");
 
     menu.clearPage();
     EXPECT_EQ(menu.navigator()->currentPage(), nullptr);
@@ -220,6 +223,7 @@ TEST(MenuItemEntries, UnknownEntryThrows)
 
 TEST(MenuNotices, Screenshots)
 {
+    std::vector<QImage> pictures;
     for (bool broken : {false, true}) {
         TokenMenuInfo info = usableToken();
         info.broken = broken;
@@ -227,8 +231,12 @@ TEST(MenuNotices, Screenshots)
         std::unique_ptr<BaseMenuChoose> menu(BaseMenuChoose::create(info));
         menu->resize(700, 500);
         menu->show();
-        TestEnv::saveScreenshot(*menu, broken ? "side_menu_broken" : "side_menu_unsupported");
+        const QString path = FrontendTest::saveSettled(*menu, broken ? "side_menu_broken" : "side_menu_unsupported");
+        EXPECT_GT(QFileInfo(path).size(), 0) << path.toStdString();
+        pictures.emplace_back(path);
+        EXPECT_EQ(pictures.back().size(), menu->size()) << path.toStdString() << " holds the menu";
     }
+    EXPECT_NE(pictures[0], pictures[1]) << "each notice shows its own text";
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "frontend/primitives/text_button.h"
 #include "frontend/primitives/touch_settings_page.h"
 #include "tests/frontend/primitives/admin_pages_pictures.h"
+#include "tests/frontend/support/qt_test_env.h"
 
 #include <QSignalSpy>
 

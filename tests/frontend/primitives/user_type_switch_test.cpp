@@ -1,5 +1,6 @@
 #include "frontend/primitives/helm_params.h"
 #include "frontend/primitives/user_type_switch.h"
+#include "tests/frontend/primitives/animation_pause.h"
 #include "tests/frontend/primitives/pixel_probe.h"
 
 #include <QPropertyAnimation>
@@ -14,11 +15,6 @@ namespace {
 using namespace PixelProbe;
 using Primitives::UserTypeButton;
 using Primitives::UserTypeSwitch;
-
-const QColor& palette(int id)
-{
-    return HelmParams::instance().color(id);
-}
 
 // Under the left end of each segment, clear of the texts.
 const QPoint userSpot(22, 20);
@@ -81,10 +77,21 @@ TEST(UserTypeSwitch, AQuickSecondClickTurnsTheRunningSlideRound)
     Recorder recorder(userSwitch);
     showAndExpose(userSwitch);
     userSwitch.button(UserTypeButton::Admin)->click();
-    QTest::qWait(50);
+    QPropertyAnimation* slide = userSwitch.highlightAnimation();
+    const auto held = AnimationPause::holdHalfway(userSwitch);
+    ASSERT_TRUE(held.contains(slide)) << "the click starts the slide";
+    const int halfway = slide->currentTime();
+    const int between = userSwitch.rectPos();
+    EXPECT_GT(between, 4) << "the highlight is on its way";
+    EXPECT_LT(between, 168);
+
     userSwitch.button(UserTypeButton::User)->click();
     EXPECT_EQ(recorder.seen, (std::vector<int>{1, 0}));
-    EXPECT_EQ(userSwitch.highlightAnimation()->direction(), QAbstractAnimation::Backward);
+    EXPECT_EQ(slide->direction(), QAbstractAnimation::Backward);
+    EXPECT_EQ(slide->state(), QAbstractAnimation::Running) << "the same slide runs on";
+    EXPECT_EQ(slide->currentTime(), halfway) << "it turns round where it is, not from an end";
+    EXPECT_EQ(userSwitch.rectPos(), between);
+    AnimationPause::resume(held);
     ASSERT_TRUE(settle(userSwitch));
     EXPECT_EQ(userSwitch.rectPos(), 4);
     EXPECT_TRUE(userSwitch.button(UserTypeButton::User)->isChecked());

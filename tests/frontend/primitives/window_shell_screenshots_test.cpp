@@ -38,10 +38,10 @@ void paintWhite(QWidget& widget)
     widget.setAutoFillBackground(true);
 }
 
+// The settled widget's picture, checked written (TestEnv::saveScreenshot).
 void saveAndCheck(QWidget& widget, const QString& name)
 {
-    const QString path = TestEnv::saveScreenshot(widget, name);
-    EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+    FrontendTest::saveSettled(widget, name);
 }
 
 std::vector<Primitives::TokenItem> sampleTokens()
@@ -72,7 +72,6 @@ TEST(WindowShellScreenshots, TokenList)
             QTest::mouseClick(list->expander(), Qt::LeftButton);
         }
         ShellTest::hover(list->tokens()[2], true);
-        QTest::qWait(500);
         saveAndCheck(window, extended ? "token_list_extended" : "token_list_collapsed");
     }
 }
@@ -100,7 +99,6 @@ TEST(WindowShellScreenshots, TilesOfEveryModelAndPictureKind)
     }
     window.show();
     window.adjustSize();
-    QTest::qWait(50);
     saveAndCheck(window, "token_tiles_every_model");
 }
 
@@ -192,7 +190,6 @@ TEST(WindowShellScreenshots, MessageBoxOverTheDimmedWindow)
         }
         window.show();
         box->show();
-        QTest::qWait(100); // wrapped labels settle their height in a second layout pass
         saveAndCheck(window, buttons == 1 ? "message_box_ok" : "message_box_change");
     }
 }
@@ -217,9 +214,8 @@ TEST(WindowShellScreenshots, ContextAreaWithATooltip)
                       {ContextArea::Divider, true},
                       {ContextArea::Import, true},
                       {ContextArea::Refresh, true}});
-    QTest::qWait(50); // the row is laid out before the pointer comes
+    FrontendTest::settle(window); // the row is laid out before the pointer comes
     ShellTest::hover(area->rowButtons().at(ContextArea::Refresh), true);
-    QTest::qWait(400);
     saveAndCheck(window, "context_area");
 }
 
@@ -252,7 +248,7 @@ TEST(WindowShellScreenshots, MemoryBarInItsCases)
         }
         window.resize(280, 10);
         window.show();
-        QTest::qWait(50);
+        FrontendTest::settle(window);
         window.adjustSize();
         saveAndCheck(window, russian ? "memory_bar_russian" : "memory_bar");
     }

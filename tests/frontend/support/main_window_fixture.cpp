@@ -9,12 +9,10 @@
 #include "frontend/primitives/text_button.h"
 #include "frontend/primitives/token.h"
 #include "frontend/primitives/token_list.h"
-#include "tests/frontend/support/qt_test_env.h"
 #include "tests/support/softtoken_tool.h"
 
 #include <QApplication>
 #include <QLabel>
-#include <QRect>
 #include <QTest>
 
 #include <stdlib.h>
@@ -25,11 +23,6 @@
 namespace MainWindowTest {
 
 namespace fs = std::filesystem;
-
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline)
-{
-    return QTest::qWaitFor(condition, static_cast<int>(deadline.count()));
-}
 
 namespace {
 
@@ -207,38 +200,12 @@ bool MainWindowFixture::waitForListed(const std::vector<Backend::Types::tid_t>& 
 
 void MainWindowFixture::settle()
 {
-    // The longest of the window's animations (the side panel's slide) takes
-    // half a second; a running animation keeps a timer, so wait until no
-    // animation of the window runs.
-    waitUntil(
-        [&] {
-            for (QAbstractAnimation* animation : window_->findChildren<QAbstractAnimation*>()) {
-                if (animation->state() == QAbstractAnimation::Running) return false;
-            }
-            return true;
-        },
-        5s);
-    // A layout pass can ask for another (a wrapping label learns its width,
-    // a scroll area its content's height): run the passes until no widget
-    // of the window moves or resizes any more.
-    const auto geometries = [&] {
-        std::vector<QRect> shape;
-        for (const QWidget* widget : window_->findChildren<QWidget*>())
-            shape.push_back(widget->isVisible() ? widget->geometry() : QRect());
-        return shape;
-    };
-    for (int pass = 0; pass < 50; ++pass) {
-        const std::vector<QRect> before = geometries();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QCoreApplication::processEvents();
-        if (geometries() == before) break;
-    }
+    FrontendTest::settle(*window_);
 }
 
 QString MainWindowFixture::saveScreenshot(const QString& name)
 {
-    settle();
-    return TestEnv::saveScreenshot(*window_, name);
+    return saveSettled(*window_, name);
 }
 
 } // namespace MainWindowTest

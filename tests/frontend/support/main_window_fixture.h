@@ -10,12 +10,13 @@
 // zv_add_qt_test (CTest runs each case in a process of its own) and build one
 // window per test.
 //
-// Every wait has a deadline and fails the test when it passes.
+// Every wait has a deadline and fails the test when it passes (ui_wait.h).
 #pragma once
 
 #include "backend/source/types.h"
 #include "frontend/app/main_window.h"
 #include "frontend/primitives/base_menu_choose.h"
+#include "tests/frontend/support/ui_wait.h"
 
 #include <QAbstractButton>
 #include <QString>
@@ -39,12 +40,8 @@ class Token;
 
 namespace MainWindowTest {
 
-using namespace std::chrono_literals;
-
-inline constexpr std::chrono::milliseconds kDeadline = 10s;
-
-// Runs the event loop until `condition` holds; false when the deadline passes.
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline = kDeadline);
+// waitUntil, kDeadline, settle and the rest of the shared window-test support.
+using namespace FrontendTest;
 
 // The first visible-or-not child of `root` of type W whose text (a button's
 // text, a label's text, or the widget's accessible name) contains `text`;
@@ -103,10 +100,10 @@ protected:
     bool waitForListed(const std::vector<Backend::Types::tid_t>& expected, std::chrono::milliseconds deadline = kDeadline);
     // Lets running animations end (the slide of the side panel, the dim, the
     // content swap) and the layout come to rest, so that a picture shows the
-    // settled window.
+    // settled window (FrontendTest::settle of the window).
     void settle();
 
-    // Saves the window as <build>/screenshots/<name>.png; returns the path.
+    // Saves the settled window as <build>/screenshots/<name>.png; returns the path.
     QString saveScreenshot(const QString& name);
 
 private:

@@ -4,8 +4,12 @@
 #include "frontend/common/qt_translations.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPixmap>
 #include <QWidget>
+
+#include <gtest/gtest.h>
 
 namespace TestEnv {
 
@@ -26,7 +30,10 @@ QString saveScreenshot(QWidget& widget, const QString& name)
     const QString dir = QStringLiteral(ZV_SCREENSHOT_DIR);
     QDir().mkpath(dir);
     const QString path = dir + "/" + name + ".png";
-    widget.grab().save(path);
+    // A picture left by an earlier run must not pass for this one.
+    QFile::remove(path);
+    EXPECT_TRUE(widget.grab().save(path)) << "could not write " << path.toStdString();
+    EXPECT_GT(QFileInfo(path).size(), 0) << path.toStdString() << " is empty";
     return path;
 }
 

@@ -12,7 +12,9 @@ void useMessageIds();
 // Texts from the real Russian catalogue built beside the programs.
 void useRussianCatalogue();
 
-// Saves the widget's picture as <build>/screenshots/<name>.png; returns the path.
+// Saves the widget's picture as <build>/screenshots/<name>.png, in place of
+// any older one; fails the test unless a non-empty file was written. Returns
+// the path. (FrontendTest::saveSettled lets the widget come to rest first.)
 QString saveScreenshot(QWidget& widget, const QString& name);
 
 } // namespace TestEnv
