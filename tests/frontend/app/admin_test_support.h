@@ -3,7 +3,7 @@
 // a button by its text and saving a dialog as the side panel shows it.
 #pragma once
 
-#include "backend/source/backend_interface.h"
+#include "backend/backend_interface.h"
 #include "frontend/primitives/circular_waiting.h"
 #include "frontend/primitives/dialog.h"
 #include "frontend/primitives/helm_params.h"

@@ -4,7 +4,7 @@
 // background calls and reading the outcome page shown.
 #pragma once
 
-#include "backend/source/backend_interface.h"
+#include "backend/backend_interface.h"
 #include "frontend/primitives/dialog.h"
 #include "frontend/primitives/label.h"
 #include "frontend/primitives/pin_edit.h"
