@@ -4,7 +4,7 @@
 //   the token list, that token's information), each run in a fresh child
 //   process, since the backend starts only once per process;
 // - getTokenInfo on a running backend.
-#include "backend/source/backend_interface.h"
+#include "backend/backend_interface.h"
 #include "softtoken_bench.h"
 
 #include <benchmark/benchmark.h>

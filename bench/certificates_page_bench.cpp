@@ -5,7 +5,7 @@
 // reads the token again first. Goal: under 1 s to the full list. Needs the
 // PC/SC service running and the module on the library path:
 // LD_LIBRARY_PATH=build/<config>/lib build/<config>/bin/certificates_page_bench
-#include "backend/source/backend_interface.h"
+#include "backend/backend_interface.h"
 #include "frontend/app/pages/certificates.h"
 #include "frontend/primitives/cert_and_key_list.h"
 #include "softtoken_bench.h"

@@ -4,7 +4,7 @@
 // objects. Each run is a fresh child process, since the backend starts only
 // once per process. Needs the PC/SC service running and the module on the
 // library path.
-#include "backend/source/backend_interface.h"
+#include "backend/backend_interface.h"
 #include "bench_tokens.h"
 #include "softtoken_bench.h"
 

@@ -4,7 +4,7 @@
 // object list (what the certificates page does), and prints "rss <kB>", the
 // resident memory at that moment. It then closes the window, which stops
 // the backend, and exits.
-#include "backend/source/backend_interface.h"
+#include "backend/backend_interface.h"
 #include "frontend/app/display_setup.h"
 #include "frontend/app/main_window.h"
 #include "frontend/app/single_application.h"

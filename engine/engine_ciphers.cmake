@@ -11,7 +11,7 @@ add_library(zv_engine_ciphers STATIC
   orig/gost_pmeth_transport.c
   orig/gost_pmeth_wraps.c
 )
-target_include_directories(zv_engine_ciphers PUBLIC ${PROJECT_SOURCE_DIR})
+target_include_directories(zv_engine_ciphers PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(zv_engine_ciphers PUBLIC OpenSSL::Crypto zv_gostlib zv_engine_core)
 # The ENGINE, EVP_CIPHER and EVP_PKEY method APIs are deprecated in OpenSSL 3
 # but are how an engine plugs in.

@@ -18,6 +18,6 @@ add_library(zv_engine_core STATIC
   orig/gost_ameth_print.c
   orig/gost_ameth_ctrl.c
 )
-target_include_directories(zv_engine_core PUBLIC ${PROJECT_SOURCE_DIR})
+target_include_directories(zv_engine_core PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(zv_engine_core PUBLIC OpenSSL::Crypto zv_gostlib zv_pkcs11_headers)
 target_compile_definitions(zv_engine_core PRIVATE OPENSSL_API_COMPAT=0x10100000L)

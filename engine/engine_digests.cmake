@@ -15,7 +15,7 @@ add_library(zv_engine_digests STATIC
   standalone/standalone.c
   standalone/load_key.c
 )
-target_include_directories(zv_engine_digests PUBLIC ${PROJECT_SOURCE_DIR})
+target_include_directories(zv_engine_digests PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(zv_engine_digests PUBLIC OpenSSL::Crypto zv_gostlib zv_engine_core zv_engine_p11 ${CMAKE_DL_LIBS})
 # The ENGINE and EVP_MD method APIs are deprecated in OpenSSL 3 but are how an engine plugs in.
 target_compile_definitions(zv_engine_digests PRIVATE OPENSSL_API_COMPAT=0x10100000L)

@@ -1,7 +1,7 @@
 #include "backend/source/application.h"
 
 #include "backend/source/exceptions.h"
-#include "backend/source/log.h"
+#include "backend/log.h"
 #include "backend/source/parser/der_parser.h"
 #include "backend/source/parser/object_parser.h"
 #include "backend/source/provider_factory.h"

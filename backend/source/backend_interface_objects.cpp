@@ -1,6 +1,6 @@
 // Object list and object operations, format, refresh, import and the
 // foreign-object check.
-#include "backend/source/backend_interface.h"
+#include "backend/backend_interface.h"
 
 #include "backend/source/backend_interface_frame.h"
 #include "backend/source/object_checker.h"

@@ -1,5 +1,5 @@
 // Control mode and the password that guards switching it on.
-#include "backend/source/backend_interface.h"
+#include "backend/backend_interface.h"
 
 #include "backend/source/backend_interface_frame.h"
 #include "backend/source/pin_record.h"

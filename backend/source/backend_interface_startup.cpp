@@ -1,8 +1,8 @@
 // Start and stop of the backend, the token list and the event wait.
-#include "backend/source/backend_interface.h"
+#include "backend/backend_interface.h"
 
 #include "backend/source/backend_interface_frame.h"
-#include "backend/source/log.h"
+#include "backend/log.h"
 #include "backend/source/pcsc_probe.h"
 
 #include <string>

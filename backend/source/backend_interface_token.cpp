@@ -1,7 +1,7 @@
 // The calls that read or change one token. Reads answer from the token's
 // cached information, also after the stop; changes reach the module and are
 // guarded calls.
-#include "backend/source/backend_interface.h"
+#include "backend/backend_interface.h"
 
 #include "backend/source/backend_interface_frame.h"
 

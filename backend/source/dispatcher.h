@@ -4,7 +4,7 @@
 #pragma once
 
 #include "backend/source/store_interfaces.h"
-#include "backend/source/types.h"
+#include "backend/types.h"
 
 #include <boost/signals2/signal.hpp>
 

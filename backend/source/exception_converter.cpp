@@ -1,7 +1,7 @@
 #include "backend/source/exception_converter.h"
 
 #include "backend/source/exceptions.h"
-#include "backend/source/log.h"
+#include "backend/log.h"
 #include "pkcs11/exceptions.h"
 
 #include <array>
@@ -42,7 +42,7 @@ void throwInterfaceException(int code) {
 #define ZV_STATUS_CODE(value, Name) \
     case value:                     \
         throw Name##Exception();
-#include "backend/source/status_code.def"
+#include "backend/status_code.def"
 #undef ZV_STATUS_CODE
     default:
         return;

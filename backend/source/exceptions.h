@@ -1,8 +1,10 @@
 // The backend's two exception families. BackendException carries a status
 // code inside the backend and never crosses the interface; the user interface
-// sees only BackendInterfaceException and its one class per status code.
+// sees only BackendInterfaceException and its one class per status code
+// (backend/exceptions.h).
 #pragma once
 
+#include "backend/exceptions.h"
 #include "backend/source/status_code.h"
 
 #include <exception>
@@ -21,29 +23,5 @@ public:
 private:
     int code_;
 };
-
-class BackendInterfaceException : public std::exception {};
-
-// An operation that a provider of some kind refuses; providerType() tells
-// which kind (a Backend::ProviderType value).
-class OperationProhibitedException : public BackendInterfaceException {
-public:
-    virtual int providerType() const noexcept = 0;
-};
-
-#define ZV_STATUS_CODE(code, Name)                                        \
-    class Name##Exception : public BackendInterfaceException {            \
-    public:                                                               \
-        const char* what() const noexcept override { return #Name; }      \
-    };
-#define ZV_PROHIBITED_STATUS_CODE(code, Name, type)                       \
-    class Name##Exception : public OperationProhibitedException {         \
-    public:                                                               \
-        const char* what() const noexcept override { return #Name; }      \
-        int providerType() const noexcept override { return type; }       \
-    };
-#include "backend/source/status_code.def"
-#undef ZV_PROHIBITED_STATUS_CODE
-#undef ZV_STATUS_CODE
 
 }  // namespace Backend

@@ -1,4 +1,4 @@
-#include "backend/source/log.h"
+#include "backend/log.h"
 
 #include <memory>
 #include <mutex>

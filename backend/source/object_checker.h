@@ -2,7 +2,7 @@
 // list, found without that provider.
 #pragma once
 
-#include "backend/source/types.h"
+#include "backend/types.h"
 
 #include <memory>
 

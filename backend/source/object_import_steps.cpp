@@ -1,7 +1,7 @@
 #include "backend/source/object_import_steps.h"
 
 #include "backend/source/application.h"
-#include "backend/source/backend_interface.h"
+#include "backend/backend_interface.h"
 #include "backend/source/backend_interface_frame.h"
 #include "backend/source/exception_converter.h"
 #include "backend/source/exceptions.h"

@@ -3,9 +3,9 @@
 // which answer in the status; the next run resumes there.
 #pragma once
 
-#include "backend/source/object_import_manager.h"
+#include "backend/object_import_manager.h"
 #include "backend/source/parser/import_data.h"
-#include "backend/source/types.h"
+#include "backend/types.h"
 
 #include <filesystem>
 #include <memory>

@@ -1,7 +1,7 @@
 // Loading a token's objects from every read provider and merging what several
 // providers report into one record per object.
 #include "backend/source/cached_pin.h"
-#include "backend/source/log.h"
+#include "backend/log.h"
 #include "backend/source/provider_manager.h"
 
 #include <algorithm>

@@ -3,10 +3,10 @@
 // string's in-object buffer by the record itself.
 #pragma once
 
-#include "backend/source/types.h"
+#include "backend/pin_text.h"
+#include "backend/types.h"
 
 #include <cstddef>
-#include <memory>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
@@ -21,35 +21,6 @@ void wipeMemory(void* data, std::size_t size);
 // wipe. Lets tests inspect released memory; null (the default) disables it.
 using WipedBlockObserver = void (*)(const void* block, std::size_t size);
 void setWipedBlockObserver(WipedBlockObserver observer) noexcept;
-
-namespace detail {
-// Wipes (zero-filling if the wipe fails) and reports a block about to be freed.
-void wipeReleasedBlock(void* block, std::size_t size) noexcept;
-}  // namespace detail
-
-template <typename T>
-class WipingAllocator {
-public:
-    using value_type = T;
-
-    WipingAllocator() noexcept = default;
-    template <typename U>
-    WipingAllocator(const WipingAllocator<U>&) noexcept {}
-
-    T* allocate(std::size_t n) { return std::allocator<T>{}.allocate(n); }
-
-    void deallocate(T* block, std::size_t n) noexcept {
-        detail::wipeReleasedBlock(block, n * sizeof(T));
-        std::allocator<T>{}.deallocate(block, n);
-    }
-
-    template <typename U>
-    bool operator==(const WipingAllocator<U>&) const noexcept {
-        return true;
-    }
-};
-
-using PinText = std::basic_string<char, std::char_traits<char>, WipingAllocator<char>>;
 
 // The record's own operations take no lock: its users hold mutex() around
 // every use, exclusively to store or clear the PIN.

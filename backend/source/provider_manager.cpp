@@ -1,7 +1,7 @@
 #include "backend/source/provider_manager.h"
 
 #include "backend/source/exceptions.h"
-#include "backend/source/log.h"
+#include "backend/log.h"
 #include "pkcs11/scope_guard.h"
 
 #include <openssl/crypto.h>

@@ -8,12 +8,12 @@
 // read a token's objects (TokenRecord).
 #pragma once
 
-#include "backend/source/object_id.h"
+#include "backend/object_id.h"
 #include "backend/source/parser/object_parser_interface.h"
 #include "backend/source/providers/provider.h"
 #include "backend/source/store_interfaces.h"
 #include "backend/source/token_record.h"
-#include "backend/source/types.h"
+#include "backend/types.h"
 
 #include <atomic>
 #include <filesystem>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "backend/source/pin_record.h"
-#include "backend/source/types.h"
+#include "backend/types.h"
 
 #include <p11-kit/pkcs11.h>
 

@@ -4,11 +4,11 @@
 // reader-writer lock, so one token sees one operation at a time.
 #pragma once
 
-#include "backend/source/config/factory_defaults.h"
-#include "backend/source/format_params.h"
+#include "backend/factory_defaults.h"
+#include "backend/format_params.h"
 #include "backend/source/pin_record.h"
-#include "backend/source/token_types.h"
-#include "backend/source/types.h"
+#include "backend/token_types.h"
+#include "backend/types.h"
 #include "pkcs11/session.h"
 #include "pkcs11/token.h"
 

@@ -1,7 +1,7 @@
 #include "backend/source/token_manager.h"
 
 #include "backend/source/exceptions.h"
-#include "backend/source/log.h"
+#include "backend/log.h"
 #include "pkcs11/pkcs11.h"
 
 #include <mutex>

@@ -5,7 +5,7 @@
 
 #include "backend/source/store_interfaces.h"
 #include "backend/source/token.h"
-#include "backend/source/types.h"
+#include "backend/types.h"
 
 #include <functional>
 #include <map>

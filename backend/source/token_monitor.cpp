@@ -1,7 +1,7 @@
 #include "backend/source/token_monitor.h"
 
 #include "backend/source/exceptions.h"
-#include "backend/source/log.h"
+#include "backend/log.h"
 #include "pkcs11/exceptions.h"
 #include "pkcs11/pkcs11.h"
 

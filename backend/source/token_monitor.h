@@ -3,7 +3,7 @@
 #pragma once
 
 #include "backend/source/status_code.h"
-#include "backend/source/types.h"
+#include "backend/types.h"
 
 #include <boost/signals2/signal.hpp>
 

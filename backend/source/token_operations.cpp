@@ -2,7 +2,7 @@
 #include "backend/source/token.h"
 
 #include "backend/source/exceptions.h"
-#include "backend/source/log.h"
+#include "backend/log.h"
 #include "backend/source/utils/token_utils.h"
 
 #include <mutex>

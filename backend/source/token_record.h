@@ -2,7 +2,7 @@
 // providers that hold it.
 #pragma once
 
-#include "backend/source/object_id.h"
+#include "backend/object_id.h"
 #include "backend/source/providers/provider_types.h"
 
 #include <condition_variable>

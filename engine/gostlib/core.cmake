@@ -11,5 +11,5 @@ add_library(zv_gostlib_core STATIC
   gostlib/cipher.c
   gostlib/cipher_modes.c
   gostlib/cipher_rekey.c)
-target_include_directories(zv_gostlib_core PUBLIC ${PROJECT_SOURCE_DIR})
+target_include_directories(zv_gostlib_core PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(zv_gostlib_core PUBLIC zv_gostlib_memory Threads::Threads)

@@ -12,14 +12,9 @@ set(ZV_GOSTLIB_EC_SOURCES
   gostlib/ec_sign.c
   gostlib/ec_vko.c)
 add_library(zv_gostlib_ec STATIC ${ZV_GOSTLIB_EC_SOURCES})
-target_include_directories(zv_gostlib_ec PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(zv_gostlib_ec PUBLIC zv_gostlib_memory)
+target_include_directories(zv_gostlib_ec PRIVATE ${PROJECT_SOURCE_DIR})
 # VKO hashes its shared point with the one-shot hash.
-foreach(dep zv_gostlib_hash zv_gostlib_core)
-  if(TARGET ${dep})
-    target_link_libraries(zv_gostlib_ec PUBLIC ${dep})
-  endif()
-endforeach()
+target_link_libraries(zv_gostlib_ec PUBLIC zv_gostlib_hash zv_gostlib_core zv_gostlib_memory)
 # The tests build the same sources once more with the operation counters on.
 list(TRANSFORM ZV_GOSTLIB_EC_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
 set_property(GLOBAL PROPERTY ZV_GOSTLIB_EC_SOURCES ${ZV_GOSTLIB_EC_SOURCES})

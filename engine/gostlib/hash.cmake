@@ -8,7 +8,7 @@ set(ZV_GOSTLIB_HASH_SOURCES
   gostlib/hmac.c
 )
 add_library(zv_gostlib_hash STATIC ${ZV_GOSTLIB_HASH_SOURCES})
-target_include_directories(zv_gostlib_hash PUBLIC ${PROJECT_SOURCE_DIR})
+target_include_directories(zv_gostlib_hash PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(zv_gostlib_hash PUBLIC zv_gostlib_core zv_gostlib_memory Threads::Threads)
 # The tests build the same sources once more without the AVX-512 Streebog,
 # so the generic compression is checked on processors that have it.

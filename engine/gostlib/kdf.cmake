@@ -8,6 +8,6 @@ add_library(zv_gostlib_kdf STATIC
   gostlib/mgm.c
   gostlib/mgm_gf.c
 )
-target_include_directories(zv_gostlib_kdf PUBLIC ${PROJECT_SOURCE_DIR})
+target_include_directories(zv_gostlib_kdf PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(zv_gostlib_kdf PUBLIC zv_gostlib_hash zv_gostlib_core zv_gostlib_memory
   Threads::Threads)

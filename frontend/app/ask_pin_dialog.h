@@ -5,8 +5,8 @@
 // blocked PIN or any other failure ends on a status page.
 #pragma once
 
-#include "backend/source/token_types.h"
-#include "backend/source/types.h"
+#include "backend/token_types.h"
+#include "backend/types.h"
 #include "frontend/primitives/dialog.h"
 
 #include <QString>

@@ -2,7 +2,7 @@
 // logged in, and asks for the User PIN otherwise.
 #pragma once
 
-#include "backend/source/types.h"
+#include "backend/types.h"
 #include "frontend/primitives/dialog.h"
 
 #include <QString>

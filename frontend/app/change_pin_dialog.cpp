@@ -1,8 +1,8 @@
 #include "frontend/app/change_pin_dialog.h"
 
-#include "backend/source/backend_interface.h"
-#include "backend/source/config/factory_defaults.h"
-#include "backend/source/log.h"
+#include "backend/backend_interface.h"
+#include "backend/factory_defaults.h"
+#include "backend/log.h"
 #include "frontend/app/dialog_statuses.h"
 #include "frontend/app/pin_rules.h"
 #include "frontend/app/utils/dialog_worker.h"

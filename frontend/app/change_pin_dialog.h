@@ -4,8 +4,8 @@
 // token's PIN policies and minimal PIN length.
 #pragma once
 
-#include "backend/source/token_types.h"
-#include "backend/source/types.h"
+#include "backend/token_types.h"
+#include "backend/types.h"
 #include "frontend/primitives/change_pin_page.h"
 #include "frontend/primitives/dialog.h"
 

@@ -1,8 +1,8 @@
 #include "frontend/app/delete_object_dialog.h"
 
-#include "backend/source/backend_interface.h"
-#include "backend/source/providers/provider_types.h"
-#include "backend/source/log.h"
+#include "backend/backend_interface.h"
+#include "backend/provider_types.h"
+#include "backend/log.h"
 #include "frontend/app/ask_pin_dialog.h"
 #include "frontend/app/dialog_statuses.h"
 #include "frontend/app/login_gate.h"

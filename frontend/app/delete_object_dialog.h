@@ -3,9 +3,9 @@
 // confirmed. Objects of storage-only tokens are refused with the reason.
 #pragma once
 
-#include "backend/source/object_id.h"
-#include "backend/source/providers/object_types.h"
-#include "backend/source/types.h"
+#include "backend/object_id.h"
+#include "backend/object_types.h"
+#include "backend/types.h"
 #include "frontend/primitives/dialog.h"
 
 #include <QString>

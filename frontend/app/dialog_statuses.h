@@ -1,7 +1,7 @@
 // The outcome pages several dialogs share, so each dialog says them the same way.
 #pragma once
 
-#include "backend/source/types.h"
+#include "backend/types.h"
 #include "frontend/primitives/status_dialog_page.h"
 
 #include <QString>

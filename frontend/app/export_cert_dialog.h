@@ -3,7 +3,7 @@
 // all (the backend writes a temporary file beside it and renames it).
 #pragma once
 
-#include "backend/source/object_id.h"
+#include "backend/object_id.h"
 #include "frontend/primitives/dialog.h"
 
 #include <QString>

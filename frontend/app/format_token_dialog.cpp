@@ -1,8 +1,8 @@
 #include "frontend/app/format_token_dialog.h"
 
-#include "backend/source/backend_interface.h"
-#include "backend/source/config/factory_defaults.h"
-#include "backend/source/log.h"
+#include "backend/backend_interface.h"
+#include "backend/factory_defaults.h"
+#include "backend/log.h"
 #include "frontend/app/dialog_statuses.h"
 #include "frontend/app/login_gate.h"
 #include "frontend/app/pin_policies_flow.h"

@@ -5,8 +5,8 @@
 // authorised by that login; without it no Admin PIN is asked for or used.
 #pragma once
 
-#include "backend/source/format_params.h"
-#include "backend/source/token_types.h"
+#include "backend/format_params.h"
+#include "backend/token_types.h"
 #include "frontend/primitives/dialog.h"
 #include "frontend/primitives/format_token_page.h"
 

@@ -4,8 +4,8 @@
 // password, a User login), the dialog asks for it and runs again until done.
 #pragma once
 
-#include "backend/source/object_import_manager.h"
-#include "backend/source/types.h"
+#include "backend/object_import_manager.h"
+#include "backend/types.h"
 #include "frontend/primitives/dialog.h"
 
 #include <QString>

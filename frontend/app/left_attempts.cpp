@@ -1,7 +1,7 @@
 #include "frontend/app/left_attempts.h"
 
-#include "backend/source/backend_interface.h"
-#include "backend/source/log.h"
+#include "backend/backend_interface.h"
+#include "backend/log.h"
 
 #include <cstdint>
 #include <exception>

@@ -4,8 +4,8 @@
 // PIN first through a nested AskPinDialog.
 #pragma once
 
-#include "backend/source/token_types.h"
-#include "backend/source/types.h"
+#include "backend/token_types.h"
+#include "backend/types.h"
 #include "frontend/app/ask_pin_dialog.h"
 
 #include <functional>

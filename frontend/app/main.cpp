@@ -1,7 +1,7 @@
 // The program entry: translations, one instance per user, the main window and
 // the event loop, torn down in the reverse order.
-#include "backend/source/backend_interface.h"
-#include "backend/source/log.h"
+#include "backend/backend_interface.h"
+#include "backend/log.h"
 #include "frontend/app/display_setup.h"
 #include "frontend/app/main_window.h"
 #include "frontend/app/single_application.h"

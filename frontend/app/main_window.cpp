@@ -2,8 +2,8 @@
 // area (preview or token list and side menu) and the dialog host.
 #include "frontend/app/main_window.h"
 
-#include "backend/source/backend_interface.h"
-#include "backend/source/log.h"
+#include "backend/backend_interface.h"
+#include "backend/log.h"
 #include "frontend/primitives/app_header.h"
 #include "frontend/primitives/backend_error.h"
 #include "frontend/primitives/helm_params.h"

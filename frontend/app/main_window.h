@@ -7,8 +7,8 @@
 // main_window_hosting.cpp.
 #pragma once
 
-#include "backend/source/token_types.h"
-#include "backend/source/types.h"
+#include "backend/token_types.h"
+#include "backend/types.h"
 #include "frontend/app/utils/token_monitor.h"
 #include "frontend/primitives/base_menu_choose.h"
 #include "frontend/primitives/token.h"

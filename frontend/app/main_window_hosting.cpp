@@ -2,7 +2,7 @@
 // panel, one message box at a time, and the dim overlay behind both.
 #include "frontend/app/main_window.h"
 
-#include "backend/source/log.h"
+#include "backend/log.h"
 #include "frontend/app/main_window_openers.h"
 #include "frontend/common/translation.h"
 #include "frontend/primitives/dialog.h"

@@ -3,9 +3,9 @@
 // and the page of the chosen entry.
 #include "frontend/app/main_window.h"
 
-#include "backend/source/backend_interface.h"
-#include "backend/source/log.h"
-#include "backend/source/providers/provider_types.h"
+#include "backend/backend_interface.h"
+#include "backend/log.h"
+#include "backend/provider_types.h"
 #include "frontend/app/main_window_openers.h"
 #include "frontend/common/translation.h"
 

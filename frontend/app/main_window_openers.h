@@ -2,7 +2,7 @@
 // names the page or dialog class.
 #pragma once
 
-#include "backend/source/types.h"
+#include "backend/types.h"
 #include "frontend/primitives/base_menu_choose.h"
 #include "frontend/primitives/page_navigator.h"
 

@@ -1,8 +1,8 @@
 // The token list following the token events, and the current token.
 #include "frontend/app/main_window.h"
 
-#include "backend/source/backend_interface.h"
-#include "backend/source/log.h"
+#include "backend/backend_interface.h"
+#include "backend/log.h"
 #include "frontend/common/token_model_names.h"
 #include "frontend/common/translation.h"
 #include "frontend/primitives/layout_animation_delegate.h"

@@ -1,6 +1,6 @@
 #include "frontend/app/pin_policies_flow.h"
 
-#include "backend/source/backend_interface.h"
+#include "backend/backend_interface.h"
 #include "frontend/app/main_window.h"
 
 #include <cstdint>

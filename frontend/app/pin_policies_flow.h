@@ -2,7 +2,7 @@
 // page: the record it opens with and the backend steps that apply its result.
 #pragma once
 
-#include "backend/source/token_types.h"
+#include "backend/token_types.h"
 #include "frontend/primitives/pin_code_policies_page.h"
 
 namespace PinPoliciesFlow {

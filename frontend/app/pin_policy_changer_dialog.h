@@ -3,7 +3,7 @@
 // token changed.
 #pragma once
 
-#include "backend/source/types.h"
+#include "backend/types.h"
 #include "frontend/primitives/dialog.h"
 
 #include <QString>

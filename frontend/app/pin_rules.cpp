@@ -1,6 +1,6 @@
 #include "frontend/app/pin_rules.h"
 
-#include "backend/source/config/factory_defaults.h"
+#include "backend/factory_defaults.h"
 #include "frontend/common/translation.h"
 
 #include <QLatin1String>

@@ -2,7 +2,7 @@
 // token's PIN policies and its own minimal User PIN length.
 #pragma once
 
-#include "backend/source/token_types.h"
+#include "backend/token_types.h"
 
 #include <QString>
 

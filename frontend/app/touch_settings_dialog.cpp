@@ -1,7 +1,7 @@
 #include "frontend/app/touch_settings_dialog.h"
 
-#include "backend/source/backend_interface.h"
-#include "backend/source/log.h"
+#include "backend/backend_interface.h"
+#include "backend/log.h"
 #include "frontend/app/dialog_statuses.h"
 #include "frontend/app/login_gate.h"
 #include "frontend/app/utils/dialog_worker.h"

@@ -3,7 +3,7 @@
 // needs the Admin.
 #pragma once
 
-#include "backend/source/token_types.h"
+#include "backend/token_types.h"
 #include "frontend/primitives/dialog.h"
 #include "frontend/primitives/touch_settings_page.h"
 

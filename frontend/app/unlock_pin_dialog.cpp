@@ -1,6 +1,6 @@
 #include "frontend/app/unlock_pin_dialog.h"
 
-#include "backend/source/backend_interface.h"
+#include "backend/backend_interface.h"
 #include "frontend/app/dialog_statuses.h"
 #include "frontend/app/login_gate.h"
 #include "frontend/app/utils/dialog_worker.h"

@@ -2,7 +2,7 @@
 // Admin PIN unless the Admin is logged in, then unblocks at once.
 #pragma once
 
-#include "backend/source/types.h"
+#include "backend/types.h"
 #include "frontend/primitives/dialog.h"
 
 #include <QString>

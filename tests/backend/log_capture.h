@@ -1,7 +1,7 @@
 // Collects the texts passed to the backend's logging hook while it lives.
 #pragma once
 
-#include "backend/source/log.h"
+#include "backend/log.h"
 
 #include <algorithm>
 #include <mutex>

@@ -1,6 +1,6 @@
 #include "backend/source/config/config_file.h"
 
-#include "backend/source/log.h"
+#include "backend/log.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,6 @@
 #include "backend/source/config/settings_manager.h"
 
-#include "backend/source/log.h"
+#include "backend/log.h"
 
 #include <cstdlib>
 

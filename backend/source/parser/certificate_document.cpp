@@ -1,5 +1,5 @@
 // The certificate document of the object JSON and the name objects inside it.
-#include "backend/source/log.h"
+#include "backend/log.h"
 #include "backend/source/parser/der_parser.h"
 #include "backend/source/parser/ossl_handles.h"
 #include "backend/source/parser/ossl_to_string.h"

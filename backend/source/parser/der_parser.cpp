@@ -1,6 +1,6 @@
 #include "backend/source/parser/der_parser.h"
 
-#include "backend/source/log.h"
+#include "backend/log.h"
 #include "backend/source/parser/extension_parsers.h"
 #include "engine/engine.h"
 

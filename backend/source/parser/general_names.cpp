@@ -1,4 +1,4 @@
-#include "backend/source/log.h"
+#include "backend/log.h"
 #include "backend/source/parser/extension_parsers.h"
 #include "backend/source/parser/ossl_to_string.h"
 

@@ -1,7 +1,7 @@
 #include "backend/source/parser/importer.h"
 
 #include "backend/source/exceptions.h"
-#include "backend/source/log.h"
+#include "backend/log.h"
 #include "backend/source/parser/der_encoding.h"
 #include "backend/source/parser/key_data.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "backend/source/parser/import_data.h"
-#include "backend/source/providers/object_types.h"
+#include "backend/object_types.h"
 
 #include <concepts>
 #include <filesystem>

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "backend/source/parser/import_data.h"
-#include "backend/source/providers/object_types.h"
+#include "backend/object_types.h"
 #include "backend/source/providers/provider_types.h"
-#include "backend/source/types.h"
+#include "backend/types.h"
 
 #include <optional>
 #include <string_view>

@@ -2,7 +2,7 @@
 // provider when the CSP's packages are installed and its library loads.
 #include "backend/source/provider_factory.h"
 
-#include "backend/source/log.h"
+#include "backend/log.h"
 #include "backend/source/providers/implementations/cryptopro_provider.h"
 #include "backend/source/providers/implementations/pkcs_provider.h"
 #include "backend/source/providers/package_probe.h"

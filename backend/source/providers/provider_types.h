@@ -1,20 +1,14 @@
-// The records in which providers report objects, and the kinds of provider.
+// The records in which providers report objects.
 #pragma once
 
+#include "backend/object_types.h"
+#include "backend/provider_types.h"
 #include "backend/source/parser/import_data.h"
-#include "backend/source/providers/object_types.h"
 
 #include <cstdint>
 #include <string>
 
 namespace Backend {
-
-// A plain int wherever it is stored (maps, sets, interface records).
-enum ProviderType : int {
-    Pkcs11 = 0,     // the token's PKCS#11 module: reads and writes, always present
-    CryptoPro = 1,  // CryptoPro CSP containers on the token: read only
-    MarvoCsp = 2,   // the maker's own CSP: no provider exists, writes to it are refused
-};
 
 // An id means something only to the provider that issued it.
 using ProviderObjectId = std::uint64_t;

@@ -1,8 +1,8 @@
 #include "backend/source/utils/token_utils.h"
 
 #include "backend/source/exceptions.h"
-#include "backend/source/log.h"
-#include "backend/source/token_types.h"
+#include "backend/log.h"
+#include "backend/token_types.h"
 #include "pkcs11/vendor.h"
 
 #include <functional>

@@ -6,7 +6,7 @@
 // the token's information changes.
 #pragma once
 
-#include "backend/source/types.h"
+#include "backend/types.h"
 #include "frontend/app/pages/administration_rows.h"
 #include "frontend/primitives/page_navigator.h"
 

@@ -1,7 +1,7 @@
 // The one place that names the dialogs the administration page opens.
 #pragma once
 
-#include "backend/source/types.h"
+#include "backend/types.h"
 #include "frontend/app/pages/administration_rows.h"
 
 namespace Primitives {

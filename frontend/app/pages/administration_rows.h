@@ -5,7 +5,7 @@
 // building widgets.
 #pragma once
 
-#include "backend/source/token_types.h"
+#include "backend/token_types.h"
 
 #include <QString>
 

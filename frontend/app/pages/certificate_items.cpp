@@ -2,8 +2,8 @@
 // made from the object's JSON description.
 #include "frontend/app/pages/certificates.h"
 
-#include "backend/source/backend_interface.h"
-#include "backend/source/log.h"
+#include "backend/backend_interface.h"
+#include "backend/log.h"
 #include "frontend/app/pages/object_page_support.h"
 #include "frontend/common/extend_object_json_parser.h"
 #include "frontend/common/translation.h"

@@ -1,7 +1,7 @@
 #include "frontend/app/pages/certificates.h"
 
-#include "backend/source/backend_interface.h"
-#include "backend/source/log.h"
+#include "backend/backend_interface.h"
+#include "backend/log.h"
 #include "frontend/app/delete_object_dialog.h"
 #include "frontend/app/export_cert_dialog.h"
 #include "frontend/app/import_cert_dialog.h"

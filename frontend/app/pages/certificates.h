@@ -10,8 +10,8 @@
 // information changes.
 #pragma once
 
-#include "backend/source/object_id.h"
-#include "backend/source/types.h"
+#include "backend/object_id.h"
+#include "backend/types.h"
 #include "frontend/app/utils/res_holder.h"
 #include "frontend/common/certificate_validity.h"
 #include "frontend/primitives/cert_menu_entry.h"

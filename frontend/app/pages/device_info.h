@@ -7,7 +7,7 @@
 // changes.
 #pragma once
 
-#include "backend/source/token_types.h"
+#include "backend/token_types.h"
 #include "frontend/primitives/page_navigator.h"
 
 #include <functional>

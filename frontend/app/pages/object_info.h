@@ -6,9 +6,9 @@
 // again only after the additional parameters were unlocked.
 #pragma once
 
-#include "backend/source/object_id.h"
-#include "backend/source/providers/object_types.h"
-#include "backend/source/types.h"
+#include "backend/object_id.h"
+#include "backend/object_types.h"
+#include "backend/types.h"
 #include "frontend/primitives/desc_table.h"
 #include "frontend/primitives/page_navigator.h"
 

@@ -1,7 +1,7 @@
 #include "frontend/app/pages/object_page_support.h"
 
-#include "backend/source/backend_interface.h"
-#include "backend/source/log.h"
+#include "backend/backend_interface.h"
+#include "backend/log.h"
 #include "frontend/app/main_window.h"
 #include "frontend/common/translation.h"
 #include "frontend/primitives/dialog.h"

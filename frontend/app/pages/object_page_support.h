@@ -3,8 +3,8 @@
 // must be changed first, with the offer to change it, and the unknown error).
 #pragma once
 
-#include "backend/source/token_types.h"
-#include "backend/source/types.h"
+#include "backend/token_types.h"
+#include "backend/types.h"
 
 namespace Primitives {
 class Dialog;

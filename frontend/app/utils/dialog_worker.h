@@ -5,7 +5,7 @@
 // its worker, which still finishes its backend calls.
 #pragma once
 
-#include "backend/source/log.h"
+#include "backend/log.h"
 #include "frontend/app/utils/run_non_blocking.h"
 
 #include <QFutureWatcher>

@@ -1,7 +1,7 @@
 #include "frontend/app/utils/token_monitor.h"
 
-#include "backend/source/backend_interface.h"
-#include "backend/source/log.h"
+#include "backend/backend_interface.h"
+#include "backend/log.h"
 
 #include <exception>
 #include <string>

@@ -4,7 +4,7 @@
 // and so get the events there, in the order the backend queued them.
 #pragma once
 
-#include "backend/source/types.h"
+#include "backend/types.h"
 
 #include <QObject>
 

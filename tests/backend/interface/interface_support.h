@@ -3,7 +3,7 @@
 // the stand-in's tool, hand-made token files and token lookup.
 #pragma once
 
-#include "backend/source/backend_interface.h"
+#include "backend/backend_interface.h"
 
 #include <nlohmann/json.hpp>
 

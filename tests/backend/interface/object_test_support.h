@@ -3,7 +3,7 @@
 // and the token's objects as an independent PKCS#11 client sees them.
 #pragma once
 
-#include "backend/source/backend_interface.h"
+#include "backend/backend_interface.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,5 +1,5 @@
 // The pure classifications of token information, walked as tables.
-#include "backend/source/config/factory_defaults.h"
+#include "backend/factory_defaults.h"
 #include "backend/source/exceptions.h"
 #include "backend/source/token.h"
 #include "backend/source/utils/token_utils.h"

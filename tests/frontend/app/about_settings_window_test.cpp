@@ -7,7 +7,7 @@
 #include "frontend/app/main_window.h"
 #include "frontend/app/settings_dialog.h"
 
-#include "backend/source/backend_interface.h"
+#include "backend/backend_interface.h"
 #include "frontend/primitives/check_box.h"
 #include "frontend/primitives/dialog.h"
 #include "frontend/primitives/option_switch.h"

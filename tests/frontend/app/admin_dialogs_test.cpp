@@ -1,7 +1,7 @@
 // The PIN-policy, touch-settings and format dialogs on the real backend over
 // the stand-in's demo tokens: what they write is read back from the token.
-#include "backend/source/backend_interface.h"
-#include "backend/source/config/factory_defaults.h"
+#include "backend/backend_interface.h"
+#include "backend/factory_defaults.h"
 #include "frontend/app/ask_pin_dialog.h"
 #include "frontend/app/format_token_dialog.h"
 #include "frontend/app/pin_policy_changer_dialog.h"

@@ -2,7 +2,7 @@
 // the real backend: each action opens its dialog in the side panel, asks for
 // the Admin PIN when nobody is logged in as Admin, and what the dialog writes
 // is read back from the token; the page rebuilds after a change.
-#include "backend/source/backend_interface.h"
+#include "backend/backend_interface.h"
 #include "frontend/app/ask_pin_dialog.h"
 #include "frontend/app/change_label_dialog.h"
 #include "frontend/app/change_pin_dialog.h"

@@ -1,7 +1,7 @@
 // The administration page: which rows and buttons it offers, and which are
 // enabled, for the token information and control mode; and the page itself
 // on the stand-in's demo tokens.
-#include "backend/source/backend_interface.h"
+#include "backend/backend_interface.h"
 #include "frontend/app/pages/administration.h"
 #include "frontend/app/pages/administration_rows.h"
 #include "frontend/primitives/desc_table.h"

@@ -4,7 +4,7 @@
 // prompt, and the gate's rule that only exactly the needed user will do.
 #include "frontend/app/ask_pin_dialog.h"
 
-#include "backend/source/backend_interface.h"
+#include "backend/backend_interface.h"
 #include "frontend/app/dialog_statuses.h"
 #include "frontend/app/left_attempts.h"
 #include "frontend/app/login_gate.h"

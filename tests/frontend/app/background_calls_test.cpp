@@ -3,7 +3,7 @@
 // to a handler on the GUI thread.
 #include "frontend/app/utils/run_non_blocking.h"
 
-#include "backend/source/backend_interface.h"
+#include "backend/backend_interface.h"
 #include "tests/backend/interface/interface_support.h"
 #include "tests/frontend/support/demo_backend.h"
 #include "tests/frontend/support/ui_wait.h"

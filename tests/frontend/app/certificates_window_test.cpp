@@ -4,7 +4,7 @@
 // again through the page's actions in control mode, and the refusal of an
 // import on a storage-only token; the object information rows keep their
 // wrapped values whole while the window is resized.
-#include "backend/source/backend_interface.h"
+#include "backend/backend_interface.h"
 #include "frontend/app/ask_pin_dialog.h"
 #include "frontend/app/delete_object_dialog.h"
 #include "frontend/app/export_cert_dialog.h"

@@ -5,7 +5,7 @@
 // CTest runs each case in a process of its own, which starts the backend once.
 #include "frontend/app/pages/device_info.h"
 
-#include "backend/source/backend_interface.h"
+#include "backend/backend_interface.h"
 #include "frontend/app/main_window.h"
 #include "frontend/primitives/desc_table.h"
 #include "frontend/primitives/label.h"

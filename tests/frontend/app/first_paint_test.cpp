@@ -9,7 +9,7 @@
 // 64-character organisation, right-to-left text) are written onto a demo
 // token first. (The program's first paint after opening a page is checked
 // end to end in program_test.cpp.)
-#include "backend/source/backend_interface.h"
+#include "backend/backend_interface.h"
 #include "frontend/app/pages/certificates.h"
 #include "frontend/app/pages/device_info.h"
 #include "frontend/app/pages/object_info.h"

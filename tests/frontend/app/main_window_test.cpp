@@ -5,7 +5,7 @@
 // process of its own (one backend start per process).
 #include "frontend/app/main_window.h"
 
-#include "backend/source/backend_interface.h"
+#include "backend/backend_interface.h"
 #include "frontend/app/main_window_openers.h"
 #include "frontend/app/utils/run_non_blocking.h"
 #include "frontend/common/token_model_names.h"

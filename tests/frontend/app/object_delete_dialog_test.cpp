@@ -5,7 +5,7 @@
 // storage-only token.
 #include "frontend/app/delete_object_dialog.h"
 
-#include "backend/source/backend_interface.h"
+#include "backend/backend_interface.h"
 #include "frontend/app/ask_pin_dialog.h"
 #include "frontend/common/translation.h"
 #include "frontend/primitives/ask_pin_page.h"

@@ -2,6 +2,7 @@
 // private state folder and HOME, the backend started once per process.
 #include "tests/frontend/app/object_dialogs_test_support.h"
 
+#include "backend/backend_interface.h"
 #include "tests/backend/interface/interface_support.h"
 #include "tests/frontend/support/demo_backend.h"
 

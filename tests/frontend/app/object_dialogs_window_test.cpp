@@ -2,7 +2,7 @@
 // real backend: a certificate exported as PEM and then deleted with its key
 // pair after the User logs in, each dialog sliding in and out of the side
 // panel; pictures of the whole window with each dialog.
-#include "backend/source/backend_interface.h"
+#include "backend/backend_interface.h"
 #include "frontend/app/delete_object_dialog.h"
 #include "frontend/app/export_cert_dialog.h"
 #include "frontend/app/main_window.h"

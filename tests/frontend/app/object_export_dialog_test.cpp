@@ -4,7 +4,7 @@
 // that cannot be written, and cancelling the file choice.
 #include "frontend/app/export_cert_dialog.h"
 
-#include "backend/source/backend_interface.h"
+#include "backend/backend_interface.h"
 #include "frontend/common/translation.h"
 #include "frontend/primitives/export_cert_page.h"
 #include "frontend/primitives/file_dialog.h"

@@ -5,8 +5,8 @@
 // their messages and change nothing; closing the login closes the dialog.
 #include "frontend/app/import_cert_dialog.h"
 
-#include "backend/source/backend_interface.h"
-#include "backend/source/log.h"
+#include "backend/backend_interface.h"
+#include "backend/log.h"
 #include "frontend/app/ask_pin_dialog.h"
 #include "frontend/common/translation.h"
 #include "frontend/primitives/ask_pin_page.h"

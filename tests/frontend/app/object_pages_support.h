@@ -2,7 +2,7 @@
 // certificates made on the fly, and waiting for a page's loads.
 #pragma once
 
-#include "backend/source/types.h"
+#include "backend/types.h"
 
 #include <nlohmann/json.hpp>
 

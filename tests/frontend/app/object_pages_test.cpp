@@ -5,8 +5,8 @@
 #include "frontend/app/pages/certificates.h"
 #include "frontend/app/pages/object_info.h"
 
-#include "backend/source/backend_interface.h"
-#include "backend/source/log.h"
+#include "backend/backend_interface.h"
+#include "backend/log.h"
 #include "frontend/app/main_window.h"
 #include "frontend/primitives/cert_and_key_list.h"
 #include "frontend/primitives/cert_menu.h"

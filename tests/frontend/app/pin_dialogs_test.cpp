@@ -7,7 +7,7 @@
 #include "frontend/app/pin_rules.h"
 #include "frontend/app/unlock_pin_dialog.h"
 
-#include "backend/source/backend_interface.h"
+#include "backend/backend_interface.h"
 #include "frontend/app/ask_pin_dialog.h"
 #include "frontend/app/utils/secret_text.h"
 #include "frontend/common/translation.h"

@@ -4,7 +4,7 @@
 // the token (the label through pkcs11-tool in its own process), and a dialog
 // whose token is removed closing with the window's message. CTest runs each
 // case in a process of its own (one backend start per process).
-#include "backend/source/backend_interface.h"
+#include "backend/backend_interface.h"
 #include "frontend/app/ask_pin_dialog.h"
 #include "frontend/app/change_label_dialog.h"
 #include "frontend/app/change_pin_dialog.h"

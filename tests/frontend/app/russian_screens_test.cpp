@@ -24,7 +24,7 @@
 #include "frontend/app/touch_settings_dialog.h"
 #include "frontend/app/unlock_pin_dialog.h"
 
-#include "backend/source/backend_interface.h"
+#include "backend/backend_interface.h"
 #include "frontend/common/translation.h"
 #include "frontend/primitives/ask_pin_page.h"
 #include "frontend/primitives/backend_error.h"

@@ -6,7 +6,7 @@
 #include "frontend/app/about_program_dialog.h"
 #include "frontend/app/settings_dialog.h"
 
-#include "backend/source/backend_interface.h"
+#include "backend/backend_interface.h"
 #include "frontend/primitives/about_program_page.h"
 #include "frontend/primitives/check_box.h"
 #include "frontend/primitives/label.h"

@@ -4,7 +4,7 @@
 // the real backend drives the monitor in token_monitor_test.cpp.
 #include "frontend/app/utils/token_monitor.h"
 
-#include "backend/source/backend_interface.h"
+#include "backend/backend_interface.h"
 #include "tests/backend/log_capture.h"
 #include "tests/frontend/app/signal_recorder.h"
 

@@ -5,7 +5,7 @@
 // once, so CTest runs each case in a process of its own.
 #include "frontend/app/utils/token_monitor.h"
 
-#include "backend/source/backend_interface.h"
+#include "backend/backend_interface.h"
 #include "tests/backend/interface/interface_support.h"
 #include "tests/backend/log_capture.h"
 #include "tests/frontend/app/signal_recorder.h"

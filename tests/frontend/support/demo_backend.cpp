@@ -1,6 +1,6 @@
 #include "tests/frontend/support/demo_backend.h"
 
-#include "backend/source/backend_interface.h"
+#include "backend/backend_interface.h"
 #include "tests/backend/interface/interface_support.h"
 
 #include <QThreadPool>

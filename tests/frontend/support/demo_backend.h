@@ -7,7 +7,7 @@
 //   [[maybe_unused]] testing::Environment* const backend = FrontendTest::addDemoBackend();
 #pragma once
 
-#include "backend/source/backend_interface.h"
+#include "backend/backend_interface.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "tests/frontend/support/main_window_fixture.h"
 
-#include "backend/source/backend_interface.h"
+#include "backend/backend_interface.h"
 #include "frontend/primitives/dialog.h"
 #include "frontend/primitives/label.h"
 #include "frontend/primitives/message_box.h"

@@ -13,7 +13,7 @@
 // Every wait has a deadline and fails the test when it passes (ui_wait.h).
 #pragma once
 
-#include "backend/source/types.h"
+#include "backend/types.h"
 #include "frontend/app/main_window.h"
 #include "frontend/primitives/base_menu_choose.h"
 #include "tests/frontend/support/ui_wait.h"

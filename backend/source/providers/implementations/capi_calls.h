@@ -1,7 +1,7 @@
 // Helpers shared by the CryptoAPI wrapper's classes.
 #pragma once
 
-#include "backend/source/log.h"
+#include "backend/log.h"
 #include "backend/source/providers/implementations/capi_wrapper.h"
 
 #include <string>

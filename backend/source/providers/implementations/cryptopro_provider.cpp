@@ -1,7 +1,7 @@
 // Listing a token's CSP containers and reading each into an object.
 #include "backend/source/providers/implementations/cryptopro_provider.h"
 
-#include "backend/source/log.h"
+#include "backend/log.h"
 #include "backend/source/parser/importer.h"
 #include "backend/source/pin_record.h"
 

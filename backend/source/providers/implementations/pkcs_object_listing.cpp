@@ -5,7 +5,7 @@
 // still listed.
 #include "backend/source/providers/implementations/pkcs_provider.h"
 
-#include "backend/source/log.h"
+#include "backend/log.h"
 #include "backend/source/parser/der_encoding.h"
 #include "backend/source/parser/importer.h"
 #include "backend/source/providers/implementations/pkcs_object_parts.h"

@@ -5,7 +5,7 @@
 #include "backend/source/providers/implementations/pkcs_provider.h"
 
 #include "backend/source/exceptions.h"
-#include "backend/source/log.h"
+#include "backend/log.h"
 #include "backend/source/providers/implementations/pkcs_object_parts.h"
 
 #include "pkcs11/exceptions.h"

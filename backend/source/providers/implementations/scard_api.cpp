@@ -1,7 +1,7 @@
 #include "backend/source/providers/implementations/scard_api.h"
 
 #include "backend/source/exceptions.h"
-#include "backend/source/log.h"
+#include "backend/log.h"
 
 #include <exception>
 

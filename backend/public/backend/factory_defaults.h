@@ -4,7 +4,7 @@
 // or shown.
 #pragma once
 
-#include "backend/source/pin_record.h"
+#include "backend/pin_text.h"
 
 #include <cstddef>
 #include <stdexcept>

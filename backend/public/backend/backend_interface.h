@@ -3,13 +3,13 @@
 // (exceptions.h); any function may be called from any thread.
 #pragma once
 
-#include "backend/source/exceptions.h"
-#include "backend/source/format_params.h"
-#include "backend/source/object_id.h"
-#include "backend/source/object_import_manager.h"
-#include "backend/source/providers/object_types.h"
-#include "backend/source/token_types.h"
-#include "backend/source/types.h"
+#include "backend/exceptions.h"
+#include "backend/format_params.h"
+#include "backend/object_id.h"
+#include "backend/object_import_manager.h"
+#include "backend/object_types.h"
+#include "backend/token_types.h"
+#include "backend/types.h"
 
 #include <filesystem>
 #include <memory>

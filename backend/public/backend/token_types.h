@@ -2,7 +2,7 @@
 // with its two optional parts: hardware PIN policies and touch-button settings.
 #pragma once
 
-#include "backend/source/types.h"
+#include "backend/types.h"
 
 #include <cstdint>
 #include <optional>
