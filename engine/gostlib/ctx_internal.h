@@ -6,6 +6,7 @@
 #include <pthread.h>
 #include <stdbool.h>
 
+#include "engine/gostlib/wipe.h"
 #include "engine/gostlib/zv_crypt.h"
 
 #ifdef __cplusplus
@@ -32,9 +33,6 @@ struct zv_crypt_ctx {
 /* Allocation and release through the context's callbacks. */
 void *zv_crypt_mem_alloc(const zv_crypt_ctx *ctx, size_t size);
 void zv_crypt_mem_free(const zv_crypt_ctx *ctx, void *ptr);
-
-/* Overwrites with zeros in a way the compiler cannot drop. */
-void zv_crypt_wipe(void *ptr, size_t size);
 
 /* x rotated right by one byte. Table lookups rotate a word a byte at a time
  * to bring each byte to the bottom; on x86-64 it is written as the
