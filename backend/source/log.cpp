@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
 #include <utility>
 
 namespace Backend {
@@ -22,6 +23,17 @@ void log(std::string_view message, const std::source_location& where) noexcept {
         if (sink && *sink) (*sink)(message, where);
     } catch (...) {
         // A failing sink must not turn a logged failure into a new one.
+    }
+}
+
+void log(std::string_view message, std::string_view detail, const std::source_location& where) noexcept {
+    try {
+        std::string text;
+        text.reserve(message.size() + 2 + detail.size());
+        text.append(message).append(": ").append(detail);
+        log(text, where);
+    } catch (...) {
+        log(message, where);  // no memory for the joined text: the fixed part still goes out
     }
 }
 

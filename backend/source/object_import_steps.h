@@ -5,6 +5,7 @@
 
 #include "backend/object_import_manager.h"
 #include "backend/source/parser/import_data.h"
+#include "backend/source/pin_record.h"
 #include "backend/types.h"
 
 #include <filesystem>
@@ -16,7 +17,7 @@ namespace Backend {
 
 struct ImportContext {
     Types::tid_t tokenId = 0;
-    std::optional<std::string> password;  // of a PKCS#12 container, once given
+    std::optional<PinText> password;  // of a PKCS#12 container, once given; wiped when freed
     bool overwrite = false;               // once confirmed, every later write overwrites
 };
 
@@ -78,7 +79,7 @@ public:
         : context_(std::move(context)), step_(std::move(firstStep)) {}
 
     ImportStatus run() override;
-    void setPassword(const std::string& password) override { context_.password = password; }
+    void setPassword(const std::string& password) override { context_.password = wipingCopy(password); }
     void confirmOverwrite() override { context_.overwrite = true; }
 
 private:

@@ -1,10 +1,12 @@
 // The cached login PIN of one token. Its storage is overwritten before it is
-// released, whatever the PIN's length: heap blocks by the allocator, the
-// string's in-object buffer by the record itself.
+// released, whatever the PIN's length: every PIN gets a heap block of its own
+// (never the string's in-object buffer), which the record wipes when the PIN
+// is cleared and the allocator wipes again before freeing it.
 #pragma once
 
 #include "backend/pin_text.h"
 #include "backend/types.h"
+#include "backend/wipe_memory.h"
 
 #include <cstddef>
 #include <shared_mutex>
@@ -13,14 +15,15 @@
 
 namespace Backend {
 
-// Overwrites `size` bytes with pseudo-random data in a way the compiler
-// cannot drop as dead stores.
-void wipeMemory(void* data, std::size_t size);
-
 // Sees every block the wiping allocator is about to free, right after its
 // wipe. Lets tests inspect released memory; null (the default) disables it.
 using WipedBlockObserver = void (*)(const void* block, std::size_t size);
 void setWipedBlockObserver(WipedBlockObserver observer) noexcept;
+
+// A copy of a secret in a heap block of its own (never the string's in-object
+// buffer), so the allocator wipes it whatever its length. NUL-terminated, as
+// OpenSSL takes a password.
+PinText wipingCopy(std::string_view text);
 
 // The record's own operations take no lock: its users hold mutex() around
 // every use, exclusively to store or clear the PIN.

@@ -8,6 +8,7 @@
 
 #include "engine/gostlib/kuznyechik_core.h"
 #include "engine/gostlib/rotate_internal.h"
+#include "engine/gostlib/wipe.h"
 #include "engine/gostlib/zv_crypt.h"
 
 #ifdef __cplusplus
@@ -38,8 +39,6 @@ bool zv_crypt_cpu_has_clmul(void);
 void *zv_crypt_mem_alloc(const zv_crypt_ctx *ctx, size_t size);
 void zv_crypt_mem_free(const zv_crypt_ctx *ctx, void *ptr);
 
-/* Overwrites with zeros in a way the compiler cannot drop. */
-void zv_crypt_wipe(void *ptr, size_t size);
 
 #ifdef __cplusplus
 }

@@ -5,6 +5,7 @@
 #include <openssl/crypto.h>
 
 #include "engine/engine_objects.h"
+#include "engine/gostlib/wipe.h"
 #include "engine/standalone/basic_string.h"
 
 static char *secure_alloc(char *old, size_t old_size, size_t new_size)
@@ -18,7 +19,7 @@ static char *secure_alloc(char *old, size_t old_size, size_t new_size)
             memcpy(buffer, old, old_size < new_size ? old_size : new_size);
     }
     if (old != NULL) {
-        OPENSSL_cleanse(old, old_size);
+        zv_crypt_wipe(old, old_size);
         OPENSSL_secure_free(old);
     }
     return buffer;
@@ -29,7 +30,7 @@ static void secure_release(zv_eng_basic_string *self)
     zv_eng_basic_string_rec *rec = self->rec;
     if (rec == NULL)
         return;
-    OPENSSL_cleanse(rec->buffer, rec->length + 1);
+    zv_crypt_wipe(rec->buffer, rec->length + 1);
     OPENSSL_secure_free(rec->buffer);
     OPENSSL_free(rec);
     self->rec = NULL;

@@ -5,7 +5,7 @@
 #include "frontend/app/dialog_statuses.h"
 #include "frontend/app/left_attempts.h"
 #include "frontend/app/utils/dialog_worker.h"
-#include "frontend/app/utils/secret_text.h"
+#include "frontend/common/secret_text.h"
 #include "frontend/common/translation.h"
 #include "frontend/primitives/ask_pin_page.h"
 
@@ -57,8 +57,8 @@ void AskPinDialog::runPinCheck()
                 Backend::login(tokenId, userType, pin.view());
             },
             [this](std::exception_ptr failure) { onPinCheckFinished(failure); });
-    } catch (const std::exception&) {
-        Backend::log("AskPinDialog: the PIN check could not start");
+    } catch (const std::exception& e) {
+        Backend::log("AskPinDialog: the PIN check could not start", e.what());
         showFailurePage();
     }
 }

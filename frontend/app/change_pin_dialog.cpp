@@ -6,7 +6,7 @@
 #include "frontend/app/dialog_statuses.h"
 #include "frontend/app/pin_rules.h"
 #include "frontend/app/utils/dialog_worker.h"
-#include "frontend/app/utils/secret_text.h"
+#include "frontend/common/secret_text.h"
 #include "frontend/common/translation.h"
 
 #include <optional>
@@ -53,9 +53,9 @@ ChangePinDialog::ChangePinDialog(const Backend::Types::tid_t& tokenId, Backend::
     try {
         const auto token = Backend::getTokenInfo(tokenId);
         page = new Primitives::ChangePinPage(title, getGuiDesc(tokenId, userType), token.userRetriesLeft == 0);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // The token went away as the dialog opened: say so instead of a page.
-        Backend::log("ChangePinDialog: token information unreadable");
+        Backend::log("ChangePinDialog: token information unreadable", e.what());
         showStatus(title, DialogStatuses::applicationCorrupted());
         return;
     }
@@ -84,19 +84,16 @@ void ChangePinDialog::onChangePinRequested(Primitives::ChangePinPage::ChangePara
     const RequestUsers users{param.userType, param.loginUserType};
     try {
         PinChange change{static_cast<Backend::UserType>(param.userType),
-                         static_cast<Backend::UserType>(param.loginUserType), Utils::SecretText(param.currentPin),
-                         std::nullopt};
-        if (param.newPin) change.newPin.emplace(*param.newPin);
+                         static_cast<Backend::UserType>(param.loginUserType), std::move(param.currentPin),
+                         std::move(param.newPin)};
         showStatusPage(new StatusDialogPage(title, {StatusDialogPage::Waiting, QString(), QString()}));
         Utils::runDialogWorker(
             this, [tokenId = tokenId, change = std::move(change)] { changePin(tokenId, change); },
             [this, users](std::exception_ptr failure) { onChangeFinished(failure, users); });
-    } catch (const std::exception&) {
-        Backend::log("ChangePinDialog: the change could not start");
+    } catch (const std::exception& e) {
+        Backend::log("ChangePinDialog: the change could not start", e.what());
         showFailurePage(QString(), users);
     }
-    Utils::wipeText(param.currentPin);
-    if (param.newPin) Utils::wipeText(*param.newPin);
 }
 
 void ChangePinDialog::onChangeFinished(std::exception_ptr failure, RequestUsers users)
@@ -118,7 +115,8 @@ void ChangePinDialog::onChangeFinished(std::exception_ptr failure, RequestUsers 
                 left = static_cast<std::uint32_t>(token.userRetriesLeft);
             else if (users.loginUserType == 1)
                 left = static_cast<std::uint32_t>(token.adminRetriesLeft);
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            Backend::log("ChangePinDialog: tries left unreadable after a wrong PIN", e.what());
             showFailurePage(QString(), users);
             return;
         }

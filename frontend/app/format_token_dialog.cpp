@@ -7,7 +7,7 @@
 #include "frontend/app/login_gate.h"
 #include "frontend/app/pin_policies_flow.h"
 #include "frontend/app/utils/dialog_worker.h"
-#include "frontend/app/utils/secret_text.h"
+#include "frontend/common/secret_text.h"
 #include "frontend/common/translation.h"
 #include "frontend/primitives/pin_code_policies_page.h"
 #include "frontend/primitives/text_button.h"
@@ -107,8 +107,8 @@ void FormatTokenDialog::showFormatPage()
         connect(page, &Primitives::FormatTokenPage::continueRequested, this, [this] { showPinPoliciesPage(); });
         connect(page, &Primitives::FormatTokenPage::formatRequested, this, [this] { onFormatRequested(); });
         pushPage(page);
-    } catch (const std::exception&) {
-        Backend::log("FormatTokenDialog: the format page could not be built");
+    } catch (const std::exception& e) {
+        Backend::log("FormatTokenDialog: the format page could not be built", e.what());
         showStatus(title, DialogStatuses::unknownError());
     }
 }
@@ -122,8 +122,8 @@ void FormatTokenDialog::showPinPoliciesPage()
         connect(policiesPage, &Primitives::PinCodePoliciesPage::changeButtonStateUpdated, change, &QWidget::setEnabled);
         connect(change, &Primitives::TextButton::clicked, this, [this] { onUpdatePinPolicesRequested(); });
         pushPage(policiesPage);
-    } catch (const std::exception&) {
-        Backend::log("FormatTokenDialog: the policies page could not be built");
+    } catch (const std::exception& e) {
+        Backend::log("FormatTokenDialog: the policies page could not be built", e.what());
         showStatus(title, DialogStatuses::unknownError());
     }
 }

@@ -6,7 +6,7 @@
 #include "frontend/app/dialog_statuses.h"
 #include "frontend/app/login_gate.h"
 #include "frontend/app/utils/dialog_worker.h"
-#include "frontend/app/utils/secret_text.h"
+#include "frontend/common/secret_text.h"
 #include "frontend/common/translation.h"
 #include "frontend/primitives/import_cert_page.h"
 #include "frontend/primitives/import_password_page.h"
@@ -143,15 +143,15 @@ void ImportCertDialog::askToConfirmOverwrite()
 void ImportCertDialog::askForPassword()
 {
     auto* page = new Primitives::ImportPasswordPage(title);
-    connect(page, &Primitives::ImportPasswordPage::continuePressed, this, [this](const QString& password) {
-        // The password reaches only the import manager; this copy is wiped.
-        const Utils::SecretText secret(password);
-        resumeWith([&secret](Backend::ObjectImportManager& importer) {
-            std::string bytes(secret.view());
-            importer.setPassword(bytes);
-            Utils::wipeText(bytes);
-        });
-    });
+    connect(page, &Primitives::ImportPasswordPage::continuePressed, this,
+            [this](const Utils::SecretText& password) {
+                // The password reaches only the import manager.
+                resumeWith([&password](Backend::ObjectImportManager& importer) {
+                    std::string bytes(password.view());
+                    importer.setPassword(bytes);
+                    const Utils::SecretText wiping(bytes);  // takes the bytes over and wipes them
+                });
+            });
     pushPage(page);
 }
 

@@ -16,8 +16,8 @@ int getLeftAttempts(Backend::Types::tid_t tokenId, Backend::Types::Token::UserTy
         case Backend::UserType::Admin:
             return static_cast<std::int32_t>(token.adminRetriesLeft);
         }
-    } catch (const std::exception&) {
-        Backend::log("getLeftAttempts: token information unreadable");
+    } catch (const std::exception& e) {
+        Backend::log("getLeftAttempts: token information unreadable", e.what());
     }
     return -1;
 }

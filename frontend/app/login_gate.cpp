@@ -19,8 +19,8 @@ void proceedSafely(Primitives::Dialog* dialog, const QString& title, const std::
 {
     try {
         proceed();
-    } catch (const std::exception&) {
-        Backend::log("LoginGate: the dialog could not go on after the login");
+    } catch (const std::exception& e) {
+        Backend::log("LoginGate: the dialog could not go on after the login", e.what());
         dialog->showStatus(title, DialogStatuses::applicationCorrupted());
     }
 }
@@ -36,8 +36,8 @@ bool isLoggedInAs(Backend::Types::tid_t tokenId, Backend::UserType needed)
 {
     try {
         return Backend::getAccessLevel(tokenId) == accessLevelOf(needed);
-    } catch (const std::exception&) {
-        Backend::log("LoginGate: access level unreadable");
+    } catch (const std::exception& e) {
+        Backend::log("LoginGate: access level unreadable", e.what());
         return false;
     }
 }

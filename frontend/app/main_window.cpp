@@ -58,7 +58,7 @@ MainWindow::MainWindow()
     try {
         Backend::initBackend();
     } catch (const Backend::BackendInterfaceException& e) {
-        Backend::log(std::string("initBackend failed: ") + e.what());
+        Backend::log("initBackend failed", e.what());
         delete shadow;
         mainLayout->addWidget(new Primitives::BackendError());
         header->settingsButton->hide();
@@ -71,7 +71,7 @@ MainWindow::MainWindow()
     try {
         header->setControlMode(Backend::isGodMode());
     } catch (const std::exception& e) {
-        Backend::log(std::string("isGodMode failed: ") + e.what());
+        Backend::log("isGodMode failed", e.what());
     }
 
     buildTokenArea(shadow);
@@ -81,7 +81,7 @@ MainWindow::MainWindow()
         try {
             header->setControlMode(Backend::isGodMode());
         } catch (const std::exception& e) {
-            Backend::log(std::string("isGodMode failed: ") + e.what());
+            Backend::log("isGodMode failed", e.what());
         }
     });
     connect(this, &MainWindow::tokenUpdated, this, &MainWindow::onCurrentTokenUpdated);
@@ -104,7 +104,7 @@ void MainWindow::buildTokenArea(QWidget* shadow)
             firstContent = managementPanel;
         }
     } catch (const std::exception& e) {
-        Backend::log(std::string("getTokenList failed: ") + e.what());
+        Backend::log("getTokenList failed", e.what());
     }
     contentSwitcher = new Primitives::LayoutAnimationDelegate(mainLayout, firstContent);
 

@@ -12,15 +12,6 @@
 
 #include <QPointer>
 
-namespace {
-
-void logFailure(const char* what, const std::exception& e)
-{
-    Backend::log(std::string(what) + e.what());
-}
-
-} // namespace
-
 void MainWindow::showDialog(Primitives::Dialog* newDialog, std::optional<Backend::Types::tid_t> token)
 {
     if (newDialog == nullptr) return;
@@ -102,7 +93,7 @@ bool MainWindow::openChangeUserPin()
         showDialog(change, currentToken);
         return change != nullptr;
     } catch (const std::exception& e) {
-        logFailure("Opening the User PIN change failed: ", e);
+        Backend::log("Opening the User PIN change failed", e.what());
         return false;
     }
 }
@@ -112,7 +103,7 @@ void MainWindow::showAbout()
     try {
         showDialog(Openers::createAboutDialog(), std::nullopt);
     } catch (const std::exception& e) {
-        logFailure("Opening About failed: ", e);
+        Backend::log("Opening About failed", e.what());
     }
 }
 
@@ -121,7 +112,7 @@ void MainWindow::showSettings()
     try {
         showDialog(Openers::createSettingsDialog(), std::nullopt);
     } catch (const std::exception& e) {
-        logFailure("Opening Settings failed: ", e);
+        Backend::log("Opening Settings failed", e.what());
     }
 }
 

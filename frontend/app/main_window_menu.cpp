@@ -74,7 +74,7 @@ void MainWindow::updateMenuChoose(bool keepPage)
         info.totalMemoryKb = static_cast<std::uint32_t>(record.totalMemory >> 10);
         info.state = state;
     } catch (const std::exception& e) {
-        Backend::log(std::string("Token menu: reading the token failed: ") + e.what());
+        Backend::log("Token menu: reading the token failed", e.what());
         if (keepPage) return;
         info = Primitives::TokenMenuInfo{};
         info.modelName = translateToQString("The name of the model is not defined").toStdString();
@@ -115,7 +115,7 @@ void MainWindow::onMenuChoosen(Primitives::BaseMenuChoose::MenuEntry entry)
         Primitives::PageNavigator::Page* page = Openers::createMenuPage(entry, *currentToken);
         if (page != nullptr) menu->showPage(page, entry);
     } catch (const std::exception& e) {
-        Backend::log(std::string("Opening a page failed: ") + e.what());
+        Backend::log("Opening a page failed", e.what());
     }
 }
 

@@ -36,8 +36,8 @@ void PinPolicyChangerDialog::onSuccessLogin()
         connect(page, &Primitives::PinCodePoliciesPage::changeButtonStateUpdated, change, &QWidget::setEnabled);
         connect(change, &Primitives::TextButton::clicked, this, &PinPolicyChangerDialog::updatePinPolices);
         pushPage(page);
-    } catch (const std::exception&) {
-        Backend::log("PinPolicyChangerDialog: the policies page could not be built");
+    } catch (const std::exception& e) {
+        Backend::log("PinPolicyChangerDialog: the policies page could not be built", e.what());
         showStatus(title, DialogStatuses::unknownError());
     }
 }

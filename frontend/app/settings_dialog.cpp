@@ -23,8 +23,8 @@ StoredSettings readStoredSettings()
     try {
         stored.godMode = Backend::isGodMode();
         stored.restoreState = Backend::isGodModeRestored();
-    } catch (const std::exception&) {
-        Backend::log("SettingsDialog: the settings cannot be read");
+    } catch (const std::exception& e) {
+        Backend::log("SettingsDialog: the settings cannot be read", e.what());
     }
     return stored;
 }
@@ -52,8 +52,8 @@ void SettingsDialog::onGodModeToggled(bool checked)
         } else {
             Backend::disableGodMode();
         }
-    } catch (const std::exception&) {
-        reportFailure();
+    } catch (const std::exception& e) {
+        reportFailure(e);
         return;
     }
     if (MainWindow* window = getMainWindow()) {
@@ -67,8 +67,8 @@ void SettingsDialog::onRestoreStateChecked(bool checked)
 {
     try {
         Backend::setGodModeRestored(checked);
-    } catch (const std::exception&) {
-        reportFailure();
+    } catch (const std::exception& e) {
+        reportFailure(e);
     }
 }
 
@@ -78,9 +78,9 @@ void SettingsDialog::refresh()
     page->updateContent(stored.godMode, stored.restoreState);
 }
 
-void SettingsDialog::reportFailure()
+void SettingsDialog::reportFailure(const std::exception& failure)
 {
-    Backend::log("SettingsDialog: a setting was not changed");
+    Backend::log("SettingsDialog: a setting was not changed", failure.what());
     refresh();
     showStatus(translateToQString("Settings"), DialogStatuses::unknownError());
 }

@@ -6,6 +6,8 @@
 
 #include "frontend/primitives/dialog.h"
 
+#include <exception>
+
 namespace Primitives {
 class SettingsPage;
 }
@@ -21,7 +23,7 @@ private:
     void refresh();
     // A settings call failed: the page shows the stored values, a warning
     // says the change did not take.
-    void reportFailure();
+    void reportFailure(const std::exception& failure);
 
     Primitives::SettingsPage* page;
 };

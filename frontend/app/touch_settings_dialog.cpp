@@ -66,8 +66,8 @@ void TouchSettingsDialog::showSettingsPage()
         page = new Primitives::TouchSettingsPage(toPage(opened), title);
         connect(page, &Primitives::TouchSettingsPage::changeSettings, this, &TouchSettingsDialog::onChangeSettings);
         pushPage(page);
-    } catch (const std::exception&) {
-        Backend::log("TouchSettingsDialog: the settings page could not be built");
+    } catch (const std::exception& e) {
+        Backend::log("TouchSettingsDialog: the settings page could not be built", e.what());
         showStatus(title, DialogStatuses::unknownError());
     }
 }
@@ -79,8 +79,8 @@ void TouchSettingsDialog::onChangeSettings(Primitives::TouchSettingsPage::TouchS
     Backend::Types::TouchSettings chosen;
     try {
         chosen = toBackend(settings, opened);
-    } catch (const std::exception&) {
-        Backend::log("TouchSettingsDialog: unknown mode");
+    } catch (const std::exception& e) {
+        Backend::log("TouchSettingsDialog: unknown mode", e.what());
         showStatus(title, DialogStatuses::unknownError());
         return;
     }

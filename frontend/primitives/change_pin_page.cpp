@@ -12,32 +12,13 @@
 #include "frontend/primitives/pin_edit.h"
 #include "frontend/primitives/text_button.h"
 
-#include <QByteArray>
 #include <QHBoxLayout>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include <string.h>
-
 namespace Primitives {
 
 namespace {
-
-// The page's own copies of a PIN go with writes the compiler keeps.
-void wipe(std::string& text)
-{
-    text.resize(text.capacity());
-    explicit_bzero(text.data(), text.size());
-    text.clear();
-}
-
-std::string utf8Of(const QString& text)
-{
-    QByteArray bytes = text.toUtf8();
-    std::string result(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    explicit_bzero(bytes.data(), static_cast<std::size_t>(bytes.size()));
-    return result;
-}
 
 QString adminChoice()
 {
@@ -152,9 +133,9 @@ ChangePinPage::ChangeParam ChangePinPage::makeChangeParam() const
 {
     ChangeParam param;
     param.userType = userType;
-    param.currentPin = utf8Of(pinFields.at(CurrentPin)->pinEdit()->text());
+    param.currentPin = Utils::SecretText(pinFields.at(CurrentPin)->pinEdit()->text());
     if (!usesDefaultPin()) {
-        param.newPin = utf8Of(pinFields.at(NewPin)->pinEdit()->text());
+        param.newPin.emplace(pinFields.at(NewPin)->pinEdit()->text());
     }
     if (userType == 1) {
         param.loginUserType = 1;
@@ -198,12 +179,8 @@ void ChangePinPage::onChangePinRequested()
     if (!canChange) {
         return;
     }
-    ChangeParam param = makeChangeParam();
+    const ChangeParam param = makeChangeParam();
     emit changePinRequested(param);
-    wipe(param.currentPin);
-    if (param.newPin) {
-        wipe(*param.newPin);
-    }
 }
 
 void ChangePinPage::onEnteredPinError(const QString& err)

@@ -6,6 +6,7 @@
 // emits the request and the dialog reports a wrong current PIN back.
 #pragma once
 
+#include "frontend/common/secret_text.h"
 #include "frontend/primitives/dialog_page.h"
 
 #include <QString>
@@ -14,7 +15,6 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <string>
 
 class QStackedWidget;
 
@@ -29,15 +29,15 @@ class TextButton;
 class ChangePinPage : public DialogPage {
     Q_OBJECT
 public:
-    // What the user asks for; the PINs are UTF-8. The receiver wipes them.
+    // What the user asks for; each copy of a PIN wipes its own bytes.
     struct ChangeParam {
         // Whose PIN to change: 0 User, 1 Admin.
         std::int32_t userType = 0;
         // Who logs in with currentPin to authorise the change: 0 User, 1 Admin.
         std::int32_t loginUserType = 0;
-        std::string currentPin;
+        Utils::SecretText currentPin;
         // No value: set the token's default User PIN ("Use default PIN-code").
-        std::optional<std::string> newPin;
+        std::optional<Utils::SecretText> newPin;
     };
 
     // Requirement text -> whether a new PIN meets it; listed in text order.
@@ -71,7 +71,7 @@ public:
 
 signals:
     // The user confirmed a valid request. Passed by reference, so the only
-    // copies are the page's own, wiped after the emission, and the receiver's.
+    // copies are the page's own and the receiver's, each wiped as it goes.
     void changePinRequested(const Primitives::ChangePinPage::ChangeParam& param);
 
 public slots:

@@ -137,11 +137,11 @@ FormatTokenPage::FormatParam FormatTokenPage::formatParam() const
     FormatParam param;
     param.label = name->text();
     param.userDefaultPin = userSettings->isDefaultPin();
-    param.userPin = userSettings->pin();
+    param.userPin = Utils::SecretText(userSettings->pin());
     param.userMinPinLength = static_cast<std::uint8_t>(userSettings->minPinLength());
     param.userMaxAttempts = static_cast<std::uint8_t>(userSettings->maxAttempts());
     param.adminDefaultPin = adminSettings->isDefaultPin();
-    param.adminPin = adminSettings->pin();
+    param.adminPin = Utils::SecretText(adminSettings->pin());
     param.adminMinPinLength = static_cast<std::uint8_t>(adminSettings->minPinLength());
     param.adminMaxAttempts = static_cast<std::uint8_t>(adminSettings->maxAttempts());
     const QString current = changeRight->currentText();

@@ -5,6 +5,7 @@
 // reports Format or Continue; the dialog reads the form through formatParam.
 #pragma once
 
+#include "frontend/common/secret_text.h"
 #include "frontend/primitives/dialog_page.h"
 #include "frontend/primitives/pin_settings.h"
 
@@ -25,14 +26,15 @@ class UserTypeSwitch;
 class FormatTokenPage : public DialogPage {
     Q_OBJECT
 public:
+    // The form's values; each copy of a PIN wipes its own bytes.
     struct FormatParam {
         QString label;
         bool userDefaultPin = true;
-        QString userPin;
+        Utils::SecretText userPin;
         std::uint8_t userMinPinLength = 6;
         std::uint8_t userMaxAttempts = 10;
         bool adminDefaultPin = true;
-        QString adminPin;
+        Utils::SecretText adminPin;
         std::uint8_t adminMinPinLength = 6;
         std::uint8_t adminMaxAttempts = 10;
         // Who may change the User PIN: 1 User, 2 Admin, 3 User and Admin.

@@ -12,6 +12,9 @@ ImportPasswordPage::ImportPasswordPage(const QString& title, QWidget* parent)
     : DialogPage({title, translateToQString("Container password is required\nto import object on Zorvana")}, parent)
     , password(new PinEdit(translateToQString("Enter container password")))
 {
+    // For queued connections and signal spies.
+    static const int secretTextType = qRegisterMetaType<Utils::SecretText>("Utils::SecretText");
+    Q_UNUSED(secretTextType)
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
     layout->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -23,7 +26,7 @@ ImportPasswordPage::ImportPasswordPage(const QString& title, QWidget* parent)
 
     addCloseButton(translateToQString("Close"));
     connect(addButton(translateToQString("Continue")), &TextButton::clicked, this,
-            [this] { emit continuePressed(password->text()); });
+            [this] { emit continuePressed(Utils::SecretText(password->text())); });
 }
 
 PinEdit* ImportPasswordPage::passwordField() const

@@ -3,6 +3,7 @@
 // logs or keeps it elsewhere.
 #pragma once
 
+#include "frontend/common/secret_text.h"
 #include "frontend/primitives/dialog_page.h"
 
 namespace Primitives {
@@ -18,7 +19,7 @@ public:
 
 signals:
     // "Continue" was pressed with this text in the field (empty allowed).
-    void continuePressed(QString password);
+    void continuePressed(const Utils::SecretText& password);
 
 private:
     PinEdit* password;

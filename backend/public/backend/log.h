@@ -15,6 +15,12 @@ using LogSink = std::function<void(std::string_view message, const std::source_l
 // error handling and destructors.
 void log(std::string_view message, const std::source_location& where = std::source_location::current()) noexcept;
 
+// The same with what failed added: the sink sees "message: detail". The
+// detail is an exception's text, so a support request can say what failed;
+// never pass a PIN, a password or a key.
+void log(std::string_view message, std::string_view detail,
+         const std::source_location& where = std::source_location::current()) noexcept;
+
 // Replaces the sink; an empty sink records nothing. Returns the previous one.
 LogSink setLogSink(LogSink sink);
 

@@ -75,15 +75,6 @@ Bytes certificateKeyBits(X509* certificate) {
     return publicKeyBits(key);
 }
 
-// A wiped, NUL-terminated copy of a password for OpenSSL. Its heap block is
-// larger than the in-object buffer, so the allocator wipes every copy made.
-PinText terminatedSecret(std::string_view text) {
-    PinText copy;
-    copy.reserve(std::max(text.size(), copy.capacity() + 1));
-    copy.assign(text.data(), text.size());
-    return copy;
-}
-
 }  // namespace
 
 Bytes readFile(const std::filesystem::path& path) {
@@ -132,7 +123,7 @@ ImportData importDataFromX509(X509* certificate) {
 ImportData importDataFromPkcs12(PKCS12* container, std::string_view password) {
     // Declared first: the key and certificate below must go before it.
     const LegacyCapableContext context;
-    const PinText secret = terminatedSecret(password);
+    const PinText secret = wipingCopy(password);
     EVP_PKEY* rawKey = nullptr;
     X509* rawCertificate = nullptr;
     // Only what it hands back counts: a certificate only when it matches the

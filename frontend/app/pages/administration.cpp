@@ -70,15 +70,15 @@ void Administration::updateContent()
         Backend::Types::Token info;
         try {
             info = Backend::getTokenInfo(tid);
-        } catch (const std::exception&) {
-            Backend::log("getTokenInfo failed");
+        } catch (const std::exception& e) {
+            Backend::log("getTokenInfo failed", e.what());
         }
         bool hasPolicies = false;
         if (godMode) {
             try {
                 hasPolicies = Backend::getPinPoliciesInfo(tid).has_value();
-            } catch (const std::exception&) {
-                Backend::log("getPinPoliciesInfo failed");
+            } catch (const std::exception& e) {
+                Backend::log("getPinPoliciesInfo failed", e.what());
             }
         }
 
@@ -104,8 +104,8 @@ void Administration::updateContent()
         layout->addSpacing(HelmParams::scaled(12));
         layout->addWidget(table(administrationTables(info, godMode, hasPolicies, hasTouch).miscellaneous));
         layout->addStretch(1);
-    } catch (const std::exception&) {
-        Backend::log("Administration::updateContent failed");
+    } catch (const std::exception& e) {
+        Backend::log("Administration::updateContent failed", e.what());
     }
 }
 
@@ -124,8 +124,8 @@ void Administration::runAction(AdministrationAction action) const
         window->showDialog(dialog, AdministrationOpeners::boundToToken(action)
                                        ? std::optional<Backend::Types::tid_t>(tid)
                                        : std::nullopt);
-    } catch (const std::exception&) {
-        Backend::log("Administration: the dialog could not be opened");
+    } catch (const std::exception& e) {
+        Backend::log("Administration: the dialog could not be opened", e.what());
     }
 }
 

@@ -177,8 +177,8 @@ void Certificates::updateContent(Utils::ResHolder<ObjectIds> result)
                 // is shown rather than half a list.
                 abandoned = true;
                 break;
-            } catch (const std::exception&) {
-                Backend::log("Some json parse error happened");
+            } catch (const std::exception& e) {
+                Backend::log("Some json parse error happened", e.what());
             }
         }
         if (abandoned) {
@@ -199,8 +199,8 @@ void Certificates::updateContent(Utils::ResHolder<ObjectIds> result)
         refreshEnabled = true;
         emit buttonsUpdated();
         leaveLoadingState();
-    } catch (const std::exception&) {
-        Backend::log("Certificates::updateContent failed");
+    } catch (const std::exception& e) {
+        Backend::log("Certificates::updateContent failed", e.what());
         leaveLoadingState();
     }
 }
@@ -235,8 +235,8 @@ void Certificates::onButtonPressed(Primitives::ContextArea::ItemType buttonType)
         default:
             break;
         }
-    } catch (const std::exception&) {
-        Backend::log("Certificates::onButtonPressed failed");
+    } catch (const std::exception& e) {
+        Backend::log("Certificates::onButtonPressed failed", e.what());
     }
 }
 
@@ -255,8 +255,8 @@ void Certificates::onActionClicked(Backend::Types::oid_t id, Primitives::CertMen
             deleteObject();
             break;
         }
-    } catch (const std::exception&) {
-        Backend::log("Certificates::onActionClicked failed");
+    } catch (const std::exception& e) {
+        Backend::log("Certificates::onActionClicked failed", e.what());
     }
 }
 
@@ -288,7 +288,8 @@ void Certificates::deleteObject()
             return;
         }
         openDeleteDialog(selectedObject_.value());
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        Backend::log("Certificates::deleteObject failed", e.what());
         showUnknownError();
     }
 }

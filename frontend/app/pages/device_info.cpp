@@ -94,8 +94,8 @@ void DeviceInfo::updateContent()
         });
         layout->addWidget(new Primitives::DescTable(rows, false));
         layout->addStretch(1);
-    } catch (const std::exception&) {
-        Backend::log("DeviceInfo::updateContent failed");
+    } catch (const std::exception& e) {
+        Backend::log("DeviceInfo::updateContent failed", e.what());
     }
 }
 
@@ -104,14 +104,14 @@ void DeviceInfo::currentFieldGenerator(const FieldProcessor& processor) const
     bool controlMode = false;
     try {
         controlMode = Backend::isGodMode();
-    } catch (const std::exception&) {
-        Backend::log("DeviceInfo: control mode unknown");
+    } catch (const std::exception& e) {
+        Backend::log("DeviceInfo: control mode unknown", e.what());
     }
     Backend::Types::Token token;
     try {
         token = Backend::getTokenInfo(tid);
-    } catch (const std::exception&) {
-        Backend::log("DeviceInfo::currentFieldGenerator failed");
+    } catch (const std::exception& e) {
+        Backend::log("DeviceInfo::currentFieldGenerator failed", e.what());
     }
     tokenFields(token, controlMode, processor);
 }
@@ -136,8 +136,8 @@ std::optional<std::string> DeviceInfo::descText() const
     currentFieldGenerator(appendLine);
     try {
         pinKindFieldGenerator(appendLine);
-    } catch (const std::exception&) {
-        Backend::log("DeviceInfo::pinKindFieldGenerator failed");
+    } catch (const std::exception& e) {
+        Backend::log("DeviceInfo::pinKindFieldGenerator failed", e.what());
         return std::nullopt;
     }
     return text;
@@ -150,8 +150,8 @@ void DeviceInfo::copyDescText() const
         if (const std::optional<std::string> text = descText()) {
             copyToClipboard(*text);
         }
-    } catch (const std::exception&) {
-        Backend::log("DeviceInfo::copyDescText failed");
+    } catch (const std::exception& e) {
+        Backend::log("DeviceInfo::copyDescText failed", e.what());
     }
 }
 

@@ -87,8 +87,8 @@ void ObjectInfo::onExportPressed()
     // A slot: nothing may escape.
     try {
         showTokenDialog(new ExportCertDialog(oid), tid);
-    } catch (const std::exception&) {
-        Backend::log("ObjectInfo::onExportPressed failed");
+    } catch (const std::exception& e) {
+        Backend::log("ObjectInfo::onExportPressed failed", e.what());
     }
 }
 
@@ -161,8 +161,8 @@ void ObjectInfo::addAdditionalFields(std::vector<Primitives::DescTable::FieldDes
     } catch (const Backend::BackendInterfaceException&) {
         Backend::log("getObjectInfoEx failed");
         showUnknownError();
-    } catch (const std::exception&) {
-        Backend::log("Something went wrong");
+    } catch (const std::exception& e) {
+        Backend::log("Something went wrong", e.what());
         showUnknownError();
     }
 }
@@ -196,8 +196,8 @@ void ObjectInfo::onShowExtraInfo()
             return;
         }
         showExtraInfo();
-    } catch (const std::exception&) {
-        Backend::log("ObjectInfo::onShowExtraInfo failed");
+    } catch (const std::exception& e) {
+        Backend::log("ObjectInfo::onShowExtraInfo failed", e.what());
         showUnknownError();
     }
 }
@@ -219,8 +219,8 @@ void ObjectInfo::recheckLogin()
         if (Backend::getAccessLevel(tid) == Backend::Types::Token::AccessLevel::User) {
             showExtraInfo();
         }
-    } catch (const std::exception&) {
-        Backend::log("ObjectInfo::recheckLogin failed");
+    } catch (const std::exception& e) {
+        Backend::log("ObjectInfo::recheckLogin failed", e.what());
         showUnknownError();
     }
 }

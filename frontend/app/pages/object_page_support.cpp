@@ -12,8 +12,8 @@ bool controlMode()
 {
     try {
         return Backend::isGodMode();
-    } catch (const std::exception&) {
-        Backend::log("Control mode unknown");
+    } catch (const std::exception& e) {
+        Backend::log("Control mode unknown", e.what());
         return false;
     }
 }

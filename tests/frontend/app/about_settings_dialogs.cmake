@@ -13,3 +13,8 @@ zv_add_qt_test(frontend_app_about_settings_window_test
 zv_add_qt_test(frontend_app_russian_screens_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/russian_screens_test.cpp
   LIBS zv_main_window_test_support zv_frontend_test_support zv_interface_test_support)
+
+# A failing slot logs the exception's text; no backend is started.
+zv_add_qt_test(frontend_app_failure_log_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/failure_log_test.cpp
+  LIBS zv_frontend_app)

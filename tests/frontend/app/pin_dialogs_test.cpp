@@ -21,6 +21,7 @@
 #include "frontend/primitives/dialog_pin_error.h"
 #include "frontend/primitives/label.h"
 #include "frontend/primitives/option_switch.h"
+#include "frontend/common/secret_text.h"
 #include "frontend/primitives/pin_edit.h"
 #include "frontend/primitives/status_dialog_page.h"
 #include "frontend/primitives/text_button.h"
@@ -37,6 +38,8 @@
 #include <QThreadPool>
 
 #include <dlfcn.h>
+
+#include <new>
 
 #include <gtest/gtest.h>
 
@@ -295,11 +298,12 @@ TEST(ChangePinDialog, PinsAreNeverLoggedNorShownInNamesOrTips)
 
 TEST(SecretText, CopiesOfAPinWipeTheirBytes)
 {
-    std::string typed = "1234";  // short: it sits in the string's own buffer
-    const char* buffer = typed.data();
-    Utils::wipeText(typed);
-    EXPECT_TRUE(typed.empty());
-    EXPECT_EQ(std::string(buffer, 4).find("1234"), std::string::npos);
+    // Short: the bytes sit in the string's own buffer, inside the object.
+    alignas(Utils::SecretText) unsigned char storage[sizeof(Utils::SecretText)];
+    auto* typed = new (storage) Utils::SecretText(QStringLiteral("1234"));
+    EXPECT_EQ(typed->view(), "1234");
+    typed->~SecretText();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(storage), sizeof storage).find("1234"), std::string::npos);
 
     std::string handed = "57";
     const char* handedBuffer = handed.data();

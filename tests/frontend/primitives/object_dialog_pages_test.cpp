@@ -305,13 +305,13 @@ TEST(ImportPages, PasswordPageHandsOnTheFieldsTextEvenEmpty)
     QSignalSpy continued(&page, &ImportPasswordPage::continuePressed);
     buttonNamed(page, "Continue")->click();
     ASSERT_EQ(continued.count(), 1);
-    EXPECT_TRUE(continued.at(0).at(0).toString().isEmpty());
+    EXPECT_TRUE(qvariant_cast<Utils::SecretText>(continued.at(0).at(0)).empty());
 
     QTest::keyClicks(page.passwordField(), "pass ");
     page.passwordField()->insert(QString::fromUtf8("wörd"));
     buttonNamed(page, "Continue")->click();
     ASSERT_EQ(continued.count(), 2);
-    EXPECT_EQ(continued.at(1).at(0).toString(), QString::fromUtf8("pass wörd"));
+    EXPECT_EQ(qvariant_cast<Utils::SecretText>(continued.at(1).at(0)).view(), "pass wörd");
     // The secret is in no tooltip or accessible name.
     EXPECT_FALSE(page.passwordField()->toolTip().contains("pass"));
     EXPECT_FALSE(page.passwordField()->accessibleName().contains("pass"));

@@ -1,17 +1,16 @@
-// A copy of a PIN that a dialog hands to its worker: the bytes are wiped when
-// the copy goes away, the string's in-object buffer included, however short
-// the PIN is. Copies made by Qt's task machinery each wipe their own bytes.
+// A PIN or password as the pages and dialogs hand it on: its UTF-8 bytes,
+// wiped when the copy goes away, the string's in-object buffer included,
+// however short the secret is. Copies made by Qt's signal and task machinery
+// each wipe their own bytes.
 #pragma once
 
+#include <QMetaType>
 #include <QString>
 
 #include <string>
 #include <string_view>
 
 namespace Utils {
-
-// Overwrites every byte the string can hold (its whole capacity) and empties it.
-void wipeText(std::string& text) noexcept;
 
 class SecretText {
 public:
@@ -30,8 +29,12 @@ public:
     std::string_view view() const noexcept { return bytes; }
     bool empty() const noexcept { return bytes.empty(); }
 
+    friend bool operator==(const SecretText& secret, std::string_view text) noexcept { return secret.view() == text; }
+
 private:
     std::string bytes;
 };
 
 }  // namespace Utils
+
+Q_DECLARE_METATYPE(Utils::SecretText)

@@ -1,12 +1,15 @@
-#include "frontend/app/utils/secret_text.h"
+#include "frontend/common/secret_text.h"
 
-#include "backend/source/pin_record.h"
+#include "backend/wipe_memory.h"
 
 #include <QByteArray>
 
 namespace Utils {
+namespace {
 
-void wipeText(std::string& text) noexcept
+// Overwrites every byte the string can hold (its whole capacity, the
+// in-object buffer of a short text included) and empties it.
+void wipe(std::string& text) noexcept
 {
     text.resize(text.capacity());  // within capacity: no allocation
     try {
@@ -17,6 +20,8 @@ void wipeText(std::string& text) noexcept
     text.clear();
 }
 
+}  // namespace
+
 SecretText::SecretText(const QString& text)
 {
     QByteArray utf8 = text.toUtf8();
@@ -26,12 +31,12 @@ SecretText::SecretText(const QString& text)
 
 SecretText::SecretText(std::string& text) : bytes(text)
 {
-    wipeText(text);
+    wipe(text);
 }
 
 SecretText::~SecretText()
 {
-    wipeText(bytes);
+    wipe(bytes);
 }
 
 SecretText::SecretText(const SecretText& other) : bytes(other.bytes) {}
@@ -39,24 +44,24 @@ SecretText::SecretText(const SecretText& other) : bytes(other.bytes) {}
 SecretText& SecretText::operator=(const SecretText& other)
 {
     if (this != &other) {
-        wipeText(bytes);
+        wipe(bytes);
         bytes = other.bytes;
     }
     return *this;
 }
 
-// A move may leave the bytes of a short PIN in the source's buffer: wipe it.
+// A move may leave the bytes of a short secret in the source's buffer: wipe it.
 SecretText::SecretText(SecretText&& other) noexcept : bytes(std::move(other.bytes))
 {
-    wipeText(other.bytes);
+    wipe(other.bytes);
 }
 
 SecretText& SecretText::operator=(SecretText&& other) noexcept
 {
     if (this != &other) {
-        wipeText(bytes);
+        wipe(bytes);
         bytes = std::move(other.bytes);
-        wipeText(other.bytes);
+        wipe(other.bytes);
     }
     return *this;
 }
