@@ -17,23 +17,28 @@ namespace Utils {
 
 namespace detail {
 
-// Qt hands a result from the pool thread to the GUI thread under its own
-// locks, which the thread sanitizer cannot see in an uninstrumented Qt. These
-// two mark that hand-over for it (and do nothing in other builds): the worker
+// Qt hands a task from the GUI thread to a pool thread, and its result back,
+// under its own locks, which the thread sanitizer cannot see in an
+// uninstrumented Qt. These mark both hand-overs for it (and do nothing in
+// other builds): the GUI thread hands a task over once its captures are
+// complete and the pool thread receives it before running it; the worker
 // publishes once the holder is complete, take() receives before reading.
+inline char taskHandOver;
 inline char resultHandOver;
-inline void publishResult()
+inline void handOver([[maybe_unused]] char& point)
 {
 #if defined(__SANITIZE_THREAD__)
-    __tsan_release(&resultHandOver);
+    __tsan_release(&point);
 #endif
 }
-inline void receiveResult()
+inline void receive([[maybe_unused]] char& point)
 {
 #if defined(__SANITIZE_THREAD__)
-    __tsan_acquire(&resultHandOver);
+    __tsan_acquire(&point);
 #endif
 }
+inline void publishResult() { handOver(resultHandOver); }
+inline void receiveResult() { receive(resultHandOver); }
 
 }  // namespace detail
 

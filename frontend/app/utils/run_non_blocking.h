@@ -30,6 +30,7 @@ QFuture<ResHolder<NonBlockingResult<F, Args...>>> runNonBlocking(F&& f, Args&&..
     using R = NonBlockingResult<F, Args...>;
     auto task = [call = std::forward<F>(f),
                  arguments = std::tuple<std::decay_t<Args>...>(std::forward<Args>(args)...)]() mutable -> ResHolder<R> {
+        detail::receive(detail::taskHandOver);
         ResHolder<R> holder = [&] {
             try {
                 if constexpr (std::is_void_v<R>) {
@@ -45,6 +46,7 @@ QFuture<ResHolder<NonBlockingResult<F, Args...>>> runNonBlocking(F&& f, Args&&..
         detail::publishResult();
         return holder;
     };
+    detail::handOver(detail::taskHandOver);
     return QtConcurrent::run(QThreadPool::globalInstance(), std::move(task));
 }
 
