@@ -3,7 +3,7 @@
 // The backend is never started here: every settings call fails.
 #include "frontend/app/settings_dialog.h"
 
-#include "backend/source/backend_interface.h"
+#include "backend/backend_interface.h"
 #include "frontend/primitives/option_switch.h"
 #include "tests/backend/log_capture.h"
 

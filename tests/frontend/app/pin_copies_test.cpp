@@ -11,7 +11,7 @@
 // The backend keeps the PIN of a token's last login by design (after a format
 // that is the new Admin PIN): the tokens are logged out before the core is
 // written, so that copy is wiped too and every copy found is a fault.
-#include "backend/source/backend_interface.h"
+#include "backend/backend_interface.h"
 #include "frontend/app/change_pin_dialog.h"
 #include "frontend/app/format_token_dialog.h"
 #include "frontend/app/import_cert_dialog.h"

@@ -9,7 +9,7 @@
 
 #include "backend/backend_interface.h"
 #include "frontend/app/ask_pin_dialog.h"
-#include "frontend/app/utils/secret_text.h"
+#include "frontend/common/secret_text.h"
 #include "frontend/common/translation.h"
 #include "frontend/primitives/ask_pin_page.h"
 #include "frontend/primitives/change_label_page.h"
@@ -21,7 +21,6 @@
 #include "frontend/primitives/dialog_pin_error.h"
 #include "frontend/primitives/label.h"
 #include "frontend/primitives/option_switch.h"
-#include "frontend/common/secret_text.h"
 #include "frontend/primitives/pin_edit.h"
 #include "frontend/primitives/status_dialog_page.h"
 #include "frontend/primitives/text_button.h"

@@ -5,6 +5,7 @@
 #include "frontend/primitives/label_builder.h"
 #include "frontend/primitives/text_utils.h"
 #include "frontend/primitives/tool_tip.h"
+#include "tests/frontend/primitives/animation_pause.h"
 #include "tests/frontend/primitives/shell_test_support.h"
 
 #include <QGraphicsOpacityEffect>
@@ -200,10 +201,12 @@ TEST(ToolTip, PlacesItselfUnderTheAnchorAndFallsBackNearTheRightEdge)
 
 TEST(ToolTip, LeavingMidwayTurnsTheSlideRoundAndHidesAtItsEnd)
 {
-    // Long enough that a loaded machine still catches it midway.
     TooltipScene scene(40, ToolTip::AlignedLeft, 2000);
     QPropertyAnimation* slide = scene.tip->slideAnimation();
-    QTest::qWait(100);
+    // Midway however busy the machine is: held at half, then let run on.
+    const auto held = AnimationPause::holdHalfway(*scene.tip);
+    ASSERT_FALSE(held.isEmpty());
+    AnimationPause::resume(held);
     ASSERT_EQ(slide->state(), QAbstractAnimation::Running);
     const int elapsed = slide->currentTime();
 
