@@ -101,8 +101,7 @@ protected:
             const std::filesystem::path file = stateFolder() / (label + ".der");
             writeCertificate(file, subject);
             if (HasFatalFailure()) return;
-            char idText[8];
-            std::snprintf(idText, sizeof idText, "%02x", id++);
+            const std::string idText = QString::number(id++, 16).toStdString();
             interface_test::shell(interface_test::toolEnvironment() +
                                   "pkcs11-tool --module libzvpkcs11vpx.so --token-label 'Flash Key' --login "
                                   "--pin 12345678 --write-object '" +

@@ -1,7 +1,7 @@
 # The real main window on the stand-in with the real backend, for every test
 # through the whole window (support/main_window_fixture.h).
 add_library(zv_main_window_test_support STATIC ${PROJECT_SOURCE_DIR}/tests/frontend/support/main_window_fixture.cpp)
-target_link_libraries(zv_main_window_test_support PUBLIC zv_frontend_app zv_qt_test_main GTest::gtest Qt5::Test)
+target_link_libraries(zv_main_window_test_support PUBLIC zv_frontend_app zv_qt_test_main zv_interface_test_support GTest::gtest Qt5::Test)
 add_dependencies(zv_main_window_test_support zvpkcs11vpx zv-softtoken zv_catalogues)
 
 # CTest runs each case in a process of its own: one backend start each.

@@ -53,23 +53,12 @@ void click(QWidget* widget)
     QCoreApplication::processEvents();
 }
 
-MainWindowFixture::MainWindowFixture()
-{
-    char pattern[] = "/tmp/zv-window-test-XXXXXX";
-    root_ = ::mkdtemp(pattern);
-    state_ = root_ / "state";
-    home_ = root_ / "home";
-    fs::create_directories(state_);
-    fs::create_directories(home_);
-    ::setenv("ZV_SOFTTOKEN_DIR", state_.c_str(), 1);
-    ::setenv("HOME", home_.c_str(), 1);
-}
+MainWindowFixture::MainWindowFixture() = default;
 
 MainWindowFixture::~MainWindowFixture()
 {
+    // The window goes before its state folder does.
     window_.reset();
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
 }
 
 void MainWindowFixture::SetUp()

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "backend/types.h"
+#include "tests/backend/interface/interface_support.h"
 #include "frontend/app/main_window.h"
 #include "frontend/primitives/base_menu_choose.h"
 #include "tests/frontend/support/ui_wait.h"
@@ -73,8 +74,8 @@ protected:
     virtual void prepareTokens() {}
 
     MainWindow& window() { return *window_; }
-    const std::filesystem::path& stateFolder() const { return state_; }
-    const std::filesystem::path& home() const { return home_; }
+    const std::filesystem::path& stateFolder() const { return folders_.state(); }
+    const std::filesystem::path& home() const { return folders_.home(); }
 
     // Runs zv-softtoken on this test's state folder; fails the test on error.
     void tool(const std::vector<std::string>& args);
@@ -107,9 +108,8 @@ protected:
     QString saveScreenshot(const QString& name);
 
 private:
-    std::filesystem::path root_;
-    std::filesystem::path state_;
-    std::filesystem::path home_;
+    // This test's stand-in state folder and HOME, made and set first.
+    interface_test::Folders folders_;
     std::unique_ptr<MainWindow> window_;
 };
 
