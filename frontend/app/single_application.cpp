@@ -51,9 +51,17 @@ SingleApplication::~SingleApplication()
 
 bool SingleApplication::isPrimaryInstance()
 {
-    const bool attached = sharedMemory->attach(QSharedMemory::ReadWrite);
+    bool attached = sharedMemory->attach(QSharedMemory::ReadWrite);
     if (!attached && !sharedMemory->create(pidSize, QSharedMemory::ReadWrite)) {
-        throw std::runtime_error("Shared memory wasn't created");
+        // The segment of an instance that died is still there, but the key
+        // file that leads to it was cleaned out of the temporary folder:
+        // creating made the file again, so the segment can be reached now
+        // and is taken over as any stale one.
+        attached = sharedMemory->error() == QSharedMemory::AlreadyExists &&
+                   sharedMemory->attach(QSharedMemory::ReadWrite);
+        if (!attached) {
+            throw std::runtime_error("Shared memory wasn't created");
+        }
     }
 
     // A failed lock goes on as if locked.

@@ -217,6 +217,30 @@ protected:
 
     QImage shot(const std::string& name) { return QImage(QString::fromStdString(display.saveScreenshot(name))); }
 
+    // Waits until the screen no longer shows `before` (the program took a
+    // click in); false at the deadline.
+    bool waitForChange(const QImage& before, const std::string& name)
+    {
+        const auto end = std::chrono::steady_clock::now() + 30s;
+        while (std::chrono::steady_clock::now() < end)
+            if (shot(name) != before) return true;
+        return false;
+    }
+
+    // Resizes the program's window as a window manager would and waits until
+    // the display shows it at that size.
+    bool resizeShown(int width, int height)
+    {
+        runWindowTool(display, {"resize", kTitle, std::to_string(width), std::to_string(height)});
+        const auto end = std::chrono::steady_clock::now() + 30s;
+        while (std::chrono::steady_clock::now() < end) {
+            const std::optional<Geometry> window = runWindowTool(display, {"find", kTitle});
+            if (window && window->width == width && window->height == height) return true;
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    }
+
     // The user's pointer on the display: `xdotool ARGS...` (moves, clicks,
     // the wheel as buttons 4 and 5).
     void pointer(const std::vector<std::string>& args)
@@ -398,18 +422,24 @@ TEST_F(Program, InformationPagesOnTheScreenAreWholeAtTheirFirstPaint)
         std::unique_ptr<ChildProcess> program;
         const Geometry window = startShown(program);
         ASSERT_TRUE(waitForColumn(window, {1, 0}, std::string("program_page_") + c.name));
-        settledShot(std::string("program_page_") + c.name);
+        const QImage listed = settledShot(std::string("program_page_") + c.name);
         pointer({"mousemove", std::to_string(window.x + c.x), std::to_string(window.y + c.y), "click", "--repeat",
                  std::to_string(c.clicks), "--delay", "80", "1"});
         // The pointer out of the way of hover effects.
         pointer({"mousemove", std::to_string(window.x + window.width - 5), std::to_string(window.y + 5)});
+        ASSERT_TRUE(waitForChange(listed, std::string("program_page_") + c.name + "_first")) << "no page opened";
         const QRect page(window.x + 392, window.y + 88, window.width - 392, window.height - 88);
         const QImage first = settledShot(std::string("program_page_") + c.name + "_first").copy(page);
+        // Everything painted anew: a scroll down and back, and the window one
+        // pixel wider and back (a page too short to scroll is repainted by the
+        // resize).
         const std::string middle = std::to_string(window.y + window.height / 2);
         pointer({"mousemove", std::to_string(window.x + 700), middle, "click", "--repeat", "3", "--delay", "60", "5"});
         settledShot(std::string("program_page_") + c.name + "_scrolled");
         pointer({"click", "--repeat", "3", "--delay", "60", "4"});
         pointer({"mousemove", std::to_string(window.x + window.width - 5), std::to_string(window.y + 5)});
+        ASSERT_TRUE(resizeShown(window.width + 1, window.height));
+        ASSERT_TRUE(resizeShown(window.width, window.height));
         const QImage again = settledShot(std::string("program_page_") + c.name + "_again").copy(page);
         int differing = 0;
         for (int y = 0; y < first.height(); ++y)

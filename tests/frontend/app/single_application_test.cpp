@@ -1,6 +1,7 @@
 // The single-instance check across real processes: each start is the probe
 // program beside this test, sharing a private temporary folder (where Qt keeps
 // the segment's key file) so that no other test run on the machine meets it.
+#include <QDir>
 #include <QSharedMemory>
 #include <QTemporaryDir>
 
@@ -109,6 +110,26 @@ TEST_F(SingleApplicationTest, CrashedInstanceIsTakenOverAndLeavesNothingBehind)
     EXPECT_EQ(startAndRead(another), "secondary") << "the new instance owns the segment now";
     another->wait(20s);
 
+    next->closeInput();
+    EXPECT_EQ(next->wait(20s), 0);
+    EXPECT_FALSE(segmentExists());
+}
+
+// The temporary folder cleaned after a crash: the dead instance's segment is
+// still there, but not the key file that leads to it.
+TEST_F(SingleApplicationTest, CrashedInstanceWhoseKeyFileWasCleanedIsTakenOver)
+{
+    std::unique_ptr<ChildProcess> crashed;
+    ASSERT_EQ(startAndRead(crashed), "primary");
+    crashed->signal(SIGKILL);
+    ASSERT_EQ(crashed->wait(20s), 128 + SIGKILL);
+    QDir folder(tempDir.path());
+    const QStringList keyFiles = folder.entryList(QDir::Files | QDir::Hidden);
+    ASSERT_FALSE(keyFiles.isEmpty()) << "Qt keeps the segment's key file here";
+    for (const QString& file : keyFiles) ASSERT_TRUE(folder.remove(file));
+
+    std::unique_ptr<ChildProcess> next;
+    EXPECT_EQ(startAndRead(next), "primary");
     next->closeInput();
     EXPECT_EQ(next->wait(20s), 0);
     EXPECT_FALSE(segmentExists());
