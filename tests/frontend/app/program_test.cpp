@@ -203,15 +203,8 @@ protected:
             ADD_FAILURE() << "the window did not show; the display: "
                           << display.saveScreenshot(testing::UnitTest::GetInstance()->current_test_info()->name());
         }
-        runWindowTool(display, {"resize", kTitle, std::to_string(kWidth), std::to_string(kHeight)});
-        std::optional<Geometry> window;
-        const auto end = std::chrono::steady_clock::now() + 10s;
-        while (std::chrono::steady_clock::now() < end) {
-            window = runWindowTool(display, {"find", kTitle});
-            if (window && window->height == kHeight) break;
-            std::this_thread::sleep_for(20ms);
-        }
-        EXPECT_TRUE(window && window->height == kHeight);
+        const std::optional<Geometry> window = resizeShown(kWidth, kHeight);
+        EXPECT_TRUE(window.has_value()) << "the window did not take the size";
         return window.value_or(Geometry{});
     }
 
@@ -228,17 +221,18 @@ protected:
     }
 
     // Resizes the program's window as a window manager would and waits until
-    // the display shows it at that size.
-    bool resizeShown(int width, int height)
+    // the display shows it at that size; its place and size then, or none at
+    // the deadline.
+    std::optional<Geometry> resizeShown(int width, int height)
     {
         runWindowTool(display, {"resize", kTitle, std::to_string(width), std::to_string(height)});
         const auto end = std::chrono::steady_clock::now() + 30s;
         while (std::chrono::steady_clock::now() < end) {
             const std::optional<Geometry> window = runWindowTool(display, {"find", kTitle});
-            if (window && window->width == width && window->height == height) return true;
+            if (window && window->width == width && window->height == height) return window;
             std::this_thread::sleep_for(20ms);
         }
-        return false;
+        return std::nullopt;
     }
 
     // The user's pointer on the display: `xdotool ARGS...` (moves, clicks,
