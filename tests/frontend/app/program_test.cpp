@@ -208,6 +208,15 @@ protected:
         return window.value_or(Geometry{});
     }
 
+    // Closes the window as a user would and waits for a normal exit, which
+    // releases the single-instance segment (a killed program would leave it
+    // in the system for the next start to take over).
+    void closeNormally(ChildProcess& program)
+    {
+        EXPECT_TRUE(runWindowTool(display, {"close", kTitle}));
+        EXPECT_EQ(program.wait(30s), 0);
+    }
+
     QImage shot(const std::string& name) { return QImage(QString::fromStdString(display.saveScreenshot(name))); }
 
     // Waits until the screen no longer shows `before` (the program took a
@@ -309,8 +318,7 @@ TEST_F(Program, ListsTheTokensAndFollowsInsertionsAndRemovals)
                 static_cast<long long>(removed->count()), static_cast<long long>(inserted->count()));
 
     // Closing the window ends the program normally.
-    ASSERT_TRUE(runWindowTool(display, {"close", kTitle}));
-    EXPECT_EQ(program->wait(30s), 0);
+    closeNormally(*program);
 }
 
 TEST_F(Program, RemovingTheCurrentTokenPassesTheChoiceOn)
@@ -333,6 +341,7 @@ TEST_F(Program, RemovingTheCurrentTokenPassesTheChoiceOn)
     ASSERT_TRUE(waitForColumn(window, {1, 0}, "program_current_removed_again"));
     tool({"remove", "bt-key"});
     ASSERT_TRUE(waitForColumn(window, {0, -1}, "program_no_tokens"));
+    closeNormally(*program);
 }
 
 TEST_F(Program, ASecondInstanceSaysSoAndExitsWithOne)
@@ -351,6 +360,7 @@ TEST_F(Program, ASecondInstanceSaysSoAndExitsWithOne)
     // The first one runs on.
     EXPECT_FALSE(first->wait(0ms).has_value());
     EXPECT_TRUE(runWindowTool(display, {"find", kTitle}));
+    closeNormally(*first);
 }
 
 TEST_F(Program, WithoutTheTokenModuleTheErrorScreenShows)
@@ -371,8 +381,7 @@ TEST_F(Program, WithoutTheTokenModuleTheErrorScreenShows)
     EXPECT_GT(picture.top(), window.y + 80) << "below the header";
     EXPECT_TRUE(textBelow(shown, picture)) << "the screen's title and hint";
     EXPECT_FALSE(program->wait(0ms).has_value());
-    ASSERT_TRUE(runWindowTool(display, {"close", kTitle}));
-    EXPECT_EQ(program->wait(30s), 0);
+    closeNormally(*program);
 }
 
 TEST_F(Program, AStartUpFailureIsShownAndExitsWithOne)
@@ -439,8 +448,7 @@ TEST_F(Program, InformationPagesOnTheScreenAreWholeAtTheirFirstPaint)
         for (int y = 0; y < first.height(); ++y)
             for (int x = 0; x < first.width(); ++x) differing += first.pixel(x, y) != again.pixel(x, y);
         EXPECT_EQ(differing, 0) << "see program_page_" << c.name << "_first.png and _again.png";
-        ASSERT_TRUE(runWindowTool(display, {"close", kTitle}));
-        EXPECT_EQ(program->wait(30s), 0);
+        closeNormally(*program);
     }
 }
 

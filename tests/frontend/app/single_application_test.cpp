@@ -2,6 +2,7 @@
 // program beside this test, sharing a private temporary folder (where Qt keeps
 // the segment's key file) so that no other test run on the machine meets it.
 #include <QDir>
+#include <QFile>
 #include <QSharedMemory>
 #include <QTemporaryDir>
 
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <pwd.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -73,6 +76,25 @@ protected:
         return probe.error() != QSharedMemory::NotFound;
     }
 
+    // Creates the instance segment in this process. Qt derives the segment's
+    // system key from the inode of a key file in the temporary folder, so a
+    // segment another program left in the system can own that key already;
+    // the key file is then set aside (its inode stays taken) and the next one
+    // gives another key.
+    ::testing::AssertionResult createHeld(QSharedMemory& held)
+    {
+        QDir folder(tempDir.path());
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            if (held.create(sizeof(qint32))) return ::testing::AssertionSuccess();
+            if (held.error() != QSharedMemory::AlreadyExists)
+                return ::testing::AssertionFailure() << held.errorString().toStdString();
+            for (const QString& file : folder.entryList({"qipc_sharedmemory_*"}, QDir::Files | QDir::Hidden))
+                if (!folder.rename(file, QString("set-aside-%1").arg(attempt)))
+                    return ::testing::AssertionFailure() << "cannot set the key file aside";
+        }
+        return ::testing::AssertionFailure() << "every key is taken";
+    }
+
     QTemporaryDir tempDir;
     std::optional<QByteArray> savedTmpDir;
 };
@@ -123,16 +145,26 @@ TEST_F(SingleApplicationTest, CrashedInstanceWhoseKeyFileWasCleanedIsTakenOver)
     ASSERT_EQ(startAndRead(crashed), "primary");
     crashed->signal(SIGKILL);
     ASSERT_EQ(crashed->wait(20s), 128 + SIGKILL);
+    // The system key Qt derived from the key file (its inode, project 'Q').
+    const key_t crashedKey = ::ftok(QFile::encodeName(QSharedMemory(instanceKey()).nativeKey()).constData(), 'Q');
+    ASSERT_NE(crashedKey, -1) << "Qt keeps the segment's key file in the temporary folder";
     QDir folder(tempDir.path());
-    const QStringList keyFiles = folder.entryList(QDir::Files | QDir::Hidden);
-    ASSERT_FALSE(keyFiles.isEmpty()) << "Qt keeps the segment's key file here";
-    for (const QString& file : keyFiles) ASSERT_TRUE(folder.remove(file));
+    for (const QString& file : folder.entryList(QDir::Files | QDir::Hidden)) ASSERT_TRUE(folder.remove(file));
 
     std::unique_ptr<ChildProcess> next;
     EXPECT_EQ(startAndRead(next), "primary");
     next->closeInput();
     EXPECT_EQ(next->wait(20s), 0);
     EXPECT_FALSE(segmentExists());
+
+    // A new key file with another inode gives another key: the dead segment
+    // is then unreachable for any start and stays in the system. Removed here,
+    // unless a live process holds that key now, so that it cannot meet a
+    // later test's key.
+    const int crashedSegment = ::shmget(crashedKey, 0, 0);
+    shmid_ds state{};
+    if (crashedSegment != -1 && ::shmctl(crashedSegment, IPC_STAT, &state) == 0 && state.shm_nattch == 0)
+        ::shmctl(crashedSegment, IPC_RMID, nullptr);
 }
 
 // A segment held by this test with a chosen owner process id.
@@ -159,7 +191,7 @@ TEST_F(SingleApplicationTest, RecordedOwnerDecidesByWhetherItsProcessExists)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.owner);
         QSharedMemory held(instanceKey());
-        ASSERT_TRUE(held.create(sizeof(qint32))) << held.errorString().toStdString();
+        ASSERT_TRUE(createHeld(held));
         held.lock();
         std::memcpy(held.data(), &c.pid, sizeof c.pid);
         held.unlock();
