@@ -241,6 +241,12 @@ protected:
 
 TEST_F(PinCopies, NoTypedSecretIsLeftInACoreOfTheProcess)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // A sanitizer's shadow memory is terabytes of reserved mappings: gcore
+    // reads them page by page, which makes them resident until the machine
+    // runs out of memory. The plain build's run searches the core.
+    GTEST_SKIP() << "no core of a process under a sanitizer";
+#endif
     const std::filesystem::path container = containerProtectedWith(kContainerPassword);
 
     selectToken("Flash Key");
