@@ -12,9 +12,44 @@
 
 namespace zorvana::pkcs11 {
 
+namespace {
+
+// The last reference to a module can go on a detached monitoring thread
+// while the next start loads the module again. The loader runs the old
+// copy's static destructors before the new copy's constructors under a lock
+// of its own that the thread sanitizer cannot see; loading and unloading
+// under this lock too makes that order visible to it.
+std::mutex& loaderMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+// The module's shared library, loaded and unloaded under the loader mutex.
+struct ModuleLibrary {
+    boost::dll::shared_library library;
+
+    ModuleLibrary() = default;
+    ModuleLibrary(const boost::dll::fs::path& path, boost::dll::load_mode::type mode) {
+        std::lock_guard lock(loaderMutex());
+        library.load(path, mode);
+    }
+    ModuleLibrary(ModuleLibrary&&) noexcept = default;
+    // The library held before goes with `other`, which unloads it under the lock.
+    ModuleLibrary& operator=(ModuleLibrary&& other) noexcept {
+        library.swap(other.library);
+        return *this;
+    }
+    ~ModuleLibrary() {
+        std::lock_guard lock(loaderMutex());
+        library.unload();
+    }
+};
+
+}  // namespace
+
 // Members are destroyed bottom-up: the slot table goes before the library.
 struct Pkcs11::State {
-    boost::dll::shared_library library;
+    ModuleLibrary module;
     FunctionList functions;
     std::atomic<bool> initialized{false};
     mutable std::mutex slotsMutex;
@@ -45,8 +80,8 @@ Pkcs11::~Pkcs11() {
 void Pkcs11::loadModule(const std::string& modulePath) {
     namespace dll = boost::dll;
     // Not resolved against the current directory first: the loader searches.
-    dll::shared_library library(dll::fs::path(modulePath),
-                                dll::load_mode::rtld_now | dll::load_mode::search_system_folders);
+    ModuleLibrary module(dll::fs::path(modulePath), dll::load_mode::rtld_now | dll::load_mode::search_system_folders);
+    const dll::shared_library& library = module.library;
     if (!library.is_loaded()) throw std::runtime_error("Failed pkcs11 library loading");
 
     CK_FUNCTION_LIST_PTR standard = nullptr;
@@ -59,7 +94,7 @@ void Pkcs11::loadModule(const std::string& modulePath) {
     const CK_RV extendedResult = library.get<CK_RV(void**)>(vendor::kGetFunctionListExtendedSymbol)(&extended);
     if (extendedResult != CKR_OK) throwPkcs11Exception(extendedResult);
 
-    state_->library = std::move(library);
+    state_->module = std::move(module);
     state_->functions = FunctionList(standard, extended);
 }
 
