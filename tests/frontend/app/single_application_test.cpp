@@ -138,7 +138,10 @@ TEST_F(SingleApplicationTest, CrashedInstanceIsTakenOverAndLeavesNothingBehind)
 }
 
 // The temporary folder cleaned after a crash: the dead instance's segment is
-// still there, but not the key file that leads to it.
+// still there, but not the key file that leads to it. Where the file system
+// hands the freed inode to the new key file (ext4 does, nearly always when
+// run alone), the new file leads to the dead segment again and the start has
+// to take it over; otherwise the start gets a segment of its own.
 TEST_F(SingleApplicationTest, CrashedInstanceWhoseKeyFileWasCleanedIsTakenOver)
 {
     std::unique_ptr<ChildProcess> crashed;
