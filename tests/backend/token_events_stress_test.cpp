@@ -9,11 +9,13 @@
 #include "backend/source/exceptions.h"
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <set>
 #include <shared_mutex>
 #include <stdexcept>
+#include <thread>
 
 using Backend::StatusCode;
 using Backend::Types::TokenEvent;
@@ -48,10 +50,14 @@ TEST_F(BackendTokenEventsStress, InsertRemoveHammeredWhileOtherThreadsQuery) {
     const auto queue = monitor_->getEventHandler();
 
     std::vector<TokenEvent> events;
+    std::atomic<bool> seenOne{false};
     std::thread reader([&] {
         TokenEvent event;
         while (monitor_->WaitForTokenEvents(event) == StatusCode::Success) {
-            if (event.type == Type::Added || event.type == Type::Removed) events.push_back(event);
+            if (event.type == Type::Added || event.type == Type::Removed) {
+                events.push_back(event);
+                seenOne = true;
+            }
         }
     });
 
@@ -94,6 +100,14 @@ TEST_F(BackendTokenEventsStress, InsertRemoveHammeredWhileOtherThreadsQuery) {
         }
     });
     changer.join();
+    // The module finds the changes by polling its folder, and the stop drops
+    // what the reader has not taken yet: on a busy machine the changer can
+    // finish before either thread has run. So the stop waits until the
+    // reader has taken an event.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!seenOne && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     module_->finalize();
     monitor_->Stop();
     reader.join();

@@ -40,6 +40,7 @@ namespace fs = std::filesystem;
 
 // The program always speaks Russian when its catalogue is beside it, as in
 // the build folder: the window titles are the translated ones.
+constexpr char kProgram[] = "zorvana-control-rarura";
 constexpr char kTitle[] = "Zorvana Control Rarura";
 constexpr char kWarningTitle[] = "Предупреждение";  // "Warning"
 constexpr char kErrorTitle[] = "Ошибка";            // "Error"
@@ -191,7 +192,7 @@ protected:
     {
         std::vector<std::string> environment = childEnvironment();
         environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
-        return std::make_unique<ChildProcess>(programBesideThisOne("zorvana-control-rarura"),
+        return std::make_unique<ChildProcess>(programBesideThisOne(kProgram),
                                               std::vector<std::string>{}, environment);
     }
 
@@ -242,6 +243,40 @@ protected:
             std::this_thread::sleep_for(20ms);
         }
         return std::nullopt;
+    }
+
+    // Waits for a window titled `title` as long as `program` runs.
+    std::optional<Geometry> waitForWindowWhileRunning(ChildProcess& program, const std::string& title)
+    {
+        const auto end = std::chrono::steady_clock::now() + 60s;
+        while (std::chrono::steady_clock::now() < end && !program.wait(0ms)) {
+            if (auto found = runWindowTool(display, {"find", title})) return found;
+            std::this_thread::sleep_for(50ms);
+        }
+        return std::nullopt;
+    }
+
+    // A copy of the program with its catalogues and the build's libraries in
+    // a folder that every user may enter and read (under the test's folder,
+    // which others may pass through but not list); the folder that holds it.
+    fs::path copyForAnyUser() const
+    {
+        const fs::path built = fs::path(programBesideThisOne(kProgram)).parent_path().parent_path();
+        const fs::path copy = root / "any-user";
+        fs::permissions(root, static_cast<fs::perms>(0711));
+        fs::create_directories(copy / "bin");
+        fs::create_directories(copy / "lib");
+        fs::copy_file(built / "bin" / kProgram, copy / "bin" / kProgram);
+        fs::copy(built / "bin" / "locale", copy / "bin" / "locale", fs::copy_options::recursive);
+        for (const fs::directory_entry& library : fs::directory_iterator(built / "lib")) {
+            if (library.is_regular_file()) fs::copy_file(library.path(), copy / "lib" / library.path().filename());
+        }
+        // Whatever the modes of the build (a private umask, say).
+        fs::permissions(copy, static_cast<fs::perms>(0755));
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(copy)) {
+            fs::permissions(entry.path(), static_cast<fs::perms>(0755));
+        }
+        return copy;
     }
 
     // The user's pointer on the display: `xdotool ARGS...` (moves, clicks,
@@ -388,11 +423,18 @@ TEST_F(Program, AStartUpFailureIsShownAndExitsWithOne)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to start the program as a user without a password entry";
     // A user id with no password entry: the application object cannot be built.
+    // That user may not be able to enter the build folder (a checkout in a
+    // private folder), so it runs a copy placed where it may.
+    const fs::path copy = copyForAnyUser();
+    std::vector<std::string> environment = childEnvironment();
+    environment.push_back("LD_LIBRARY_PATH=" + (copy / "lib").string());
     ChildProcess program("/usr/bin/setpriv",
-                         {"--reuid=48213", "--regid=48213", "--clear-groups",
-                          programBesideThisOne("zorvana-control-rarura")},
-                         childEnvironment());
-    ASSERT_TRUE(waitForWindow(display, kErrorTitle)) << "no \"Error\" box";
+                         {"--reuid=48213", "--regid=48213", "--clear-groups", (copy / "bin" / kProgram).string()},
+                         environment);
+    const std::optional<Geometry> box = waitForWindowWhileRunning(program, kErrorTitle);
+    ASSERT_FALSE(program.wait(0ms).has_value())
+        << "the program ended with " << *program.wait(0ms) << " before showing a box (its output is above)";
+    ASSERT_TRUE(box) << "no \"Error\" box";
     settledShot("program_startup_failure");
     ASSERT_TRUE(runWindowTool(display, {"close", kErrorTitle}));
     EXPECT_EQ(program.wait(30s), 1);

@@ -13,12 +13,11 @@
 #include <string>
 
 // Sanitizer builds. Qt and the C++ runtime are not built with the
-// sanitizers: what Qt's offscreen platform leaves allocated at exit is Qt's,
-// and the thread sanitizer sees neither the locks inside Qt (its queues,
-// futures and thread pool) nor the count of an exception_ptr. So it ignores
-// what Qt's own code does, and neither a task handed to a pool thread nor the
-// result a future hands back is taken for a race (see also
-// frontend/app/utils/res_holder.h).
+// sanitizers: what Qt's offscreen platform leaves allocated at exit is Qt's.
+// The thread sanitizer sees none of the locks inside Qt, so it ignores what
+// Qt's own code does through its interceptors; where our code hands work to
+// Qt's pool and takes results back, frontend/app/utils/sanitizer_hand_over.h
+// marks the hand-overs.
 extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions()
 {
     return "leak:libqoffscreen.so\n"
@@ -29,14 +28,6 @@ extern "C" __attribute__((used, visibility("default"))) const char* __lsan_defau
 extern "C" __attribute__((used, visibility("default"))) const char* __tsan_default_options()
 {
     return "ignore_noninstrumented_modules=1";
-}
-extern "C" __attribute__((used, visibility("default"))) const char* __tsan_default_suppressions()
-{
-    return "race:QtConcurrent::StoredFunctorCall0<*>::StoredFunctorCall0\n"
-           "race:QtPrivate::ResultStoreBase\n"
-           "race:QtPrivate::ResultItem\n"
-           "race:QFutureInterface\n"
-           "race:std::__exception_ptr::exception_ptr::_M_release\n";
 }
 
 namespace {
