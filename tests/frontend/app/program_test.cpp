@@ -423,21 +423,30 @@ TEST_F(Program, AStartUpFailureIsShownAndExitsWithOne)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to start the program as a user without a password entry";
     // A user id with no password entry: the application object cannot be built.
-    // That user may not be able to enter the build folder (a checkout in a
-    // private folder), so it runs a copy placed where it may.
+    // Where that user may not read the build folder (a checkout in a private
+    // folder), the program would still start but miss its catalogue, and its
+    // box would never carry the translated title; so it runs a copy placed
+    // where that user may read it.
+    const std::vector<std::string> asThatUser = {"--reuid=48213", "--regid=48213", "--clear-groups"};
     const fs::path copy = copyForAnyUser();
+    const fs::path program = copy / "bin" / kProgram;
+    for (const fs::path& needed : {program, copy / "bin" / "locale" / "ru" / "LC_MESSAGES" / "zorvana.mo"}) {
+        std::vector<std::string> check = asThatUser;
+        check.insert(check.end(), {"/usr/bin/test", "-r", needed.string()});
+        ASSERT_EQ(ChildProcess("/usr/bin/setpriv", check).wait(10s), 0) << "user 48213 cannot read " << needed;
+    }
     std::vector<std::string> environment = childEnvironment();
     environment.push_back("LD_LIBRARY_PATH=" + (copy / "lib").string());
-    ChildProcess program("/usr/bin/setpriv",
-                         {"--reuid=48213", "--regid=48213", "--clear-groups", (copy / "bin" / kProgram).string()},
-                         environment);
-    const std::optional<Geometry> box = waitForWindowWhileRunning(program, kErrorTitle);
-    ASSERT_FALSE(program.wait(0ms).has_value())
-        << "the program ended with " << *program.wait(0ms) << " before showing a box (its output is above)";
+    std::vector<std::string> start = asThatUser;
+    start.push_back(program.string());
+    ChildProcess started("/usr/bin/setpriv", start, environment);
+    const std::optional<Geometry> box = waitForWindowWhileRunning(started, kErrorTitle);
+    ASSERT_FALSE(started.wait(0ms).has_value())
+        << "the program ended with " << *started.wait(0ms) << " before showing a box (its output is above)";
     ASSERT_TRUE(box) << "no \"Error\" box";
     settledShot("program_startup_failure");
     ASSERT_TRUE(runWindowTool(display, {"close", kErrorTitle}));
-    EXPECT_EQ(program.wait(30s), 1);
+    EXPECT_EQ(started.wait(30s), 1);
 }
 
 // The information pages as they first appear on the screen: each equals the
