@@ -39,6 +39,9 @@ private:
 
 int main(int argc, char** argv)
 {
+    // Raster painting, as the program itself paints: a GL driver loaded and
+    // unloaded again leaves a block the leak sanitizer can no longer name.
+    qputenv("QT_XCB_GL_INTEGRATION", "none");
     QApplication app(argc, argv);
     ColourWindow window;
     window.setWindowFlag(Qt::FramelessWindowHint);
