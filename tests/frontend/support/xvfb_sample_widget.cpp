@@ -1,6 +1,8 @@
 // A window of one colour, for the test of the display harness: shows itself
 // at (100, 120) in 300 x 200, filled with #3366cc, prints "shown" once its
 // first picture reached the X server and stays until its input ends.
+#include "frontend/app/display_setup.h"
+
 #include <QApplication>
 #include "tests/frontend/support/qt_lsan_suppressions.h"
 #include <QPainter>
@@ -41,7 +43,7 @@ int main(int argc, char** argv)
 {
     // Raster painting, as the program itself paints: a GL driver loaded and
     // unloaded again leaves a block the leak sanitizer can no longer name.
-    qputenv("QT_XCB_GL_INTEGRATION", "none");
+    DisplaySetup::skipOpenGlOnX11();
     QApplication app(argc, argv);
     ColourWindow window;
     window.setWindowFlag(Qt::FramelessWindowHint);
